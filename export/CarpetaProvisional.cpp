@@ -2,7 +2,6 @@
 
 #include <stdlib.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <map>
@@ -11,6 +10,7 @@
 
 #include "services/Error.h"
 #include "services/FileLock.h"
+#include "services/StagedCommit.h"
 #include "services/Text.h"
 
 namespace qv {
@@ -19,60 +19,32 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Movimiento {
-    fs::path desde;
-    fs::path hacia;
-};
-
-// The regular files directly in FOLDER, in name order so that runs behave alike.
-std::vector<fs::path> archivosDe(const fs::path& carpeta) {
-    std::vector<fs::path> archivos;
-    std::error_code ec;
-    for (fs::directory_iterator it(carpeta, ec), end; !ec && it != end; it.increment(ec)) {
-        if (it->is_regular_file(ec)) {
-            archivos.push_back(it->path());
-        }
-    }
-    if (ec) {
-        throw Error("No se puede leer la carpeta '" + carpeta.string() +
-                    "': " + systemErrorText(ec.value()));
-    }
-    std::sort(archivos.begin(), archivos.end());
-    return archivos;
-}
-
 std::string nombreComparable(const fs::path& archivo) {
     return lowerAZ(archivo.filename().string());
 }
 
-// Puts back what MOVIDOS did, last first. Best effort: the failure that brought us here is the
-// one to report.
-void deshacer(const std::vector<Movimiento>& movidos) {
-    for (auto it = movidos.rbegin(); it != movidos.rend(); ++it) {
-        std::rename(it->hacia.c_str(), it->desde.c_str());
+// Undoes a commit that failed with FALLO. When even that fails, the earlier files stay in the
+// staging folder (which is then kept) and the person is told where they are.
+[[noreturn]] void deshacerTrasFallo(const fs::path& provisional, const fs::path& trabajo,
+                                    const TableError& fallo) {
+    try {
+        staged::rollBack(provisional, trabajo);
+    } catch (const Error& e) {
+        throw TableError(std::string(fallo.what()) +
+                             ". Además no se han podido devolver los archivos anteriores a la "
+                             "carpeta de trabajo (" +
+                             e.what() + "): se conservan en '" + provisional.string() +
+                             "' y el próximo traspaso los repondrá",
+                         fallo.file());
     }
-}
-
-// Renames each pair in turn (atomic per file, all inside one file system). On a failure the
-// ones done are put back and the failing pair is answered with its errno.
-const Movimiento* mover(const std::vector<Movimiento>& movimientos, int& error) {
-    std::vector<Movimiento> hechos;
-    for (const Movimiento& m : movimientos) {
-        if (std::rename(m.desde.c_str(), m.hacia.c_str()) != 0) {
-            error = errno;
-            deshacer(hechos);
-            return &m;
-        }
-        hechos.push_back(m);
-    }
-    return nullptr;
+    throw fallo;
 }
 
 }  // namespace
 
 CarpetaProvisional::CarpetaProvisional(fs::path carpetaTrabajo)
     : m_carpetaTrabajo(std::move(carpetaTrabajo)) {
-    std::string plantilla = (m_carpetaTrabajo / ".provisional-XXXXXX").string();
+    std::string plantilla = (m_carpetaTrabajo / (std::string(staged::kPrefix) + "XXXXXX")).string();
     if (::mkdtemp(plantilla.data()) == nullptr) {
         throw Error("No se puede crear una carpeta provisional en '" + m_carpetaTrabajo.string() +
                     "': " + systemErrorText(errno));
@@ -88,13 +60,15 @@ CarpetaProvisional::CarpetaProvisional(fs::path carpetaTrabajo)
 }
 
 CarpetaProvisional::~CarpetaProvisional() {
-    std::error_code ignorado;
-    fs::remove_all(m_ruta, ignorado);
+    if (staged::safeToDiscard(m_ruta)) {
+        std::error_code ignorado;
+        fs::remove_all(m_ruta, ignorado);
+    }
 }
 
 void CarpetaProvisional::confirmar(const std::vector<std::string>& retirados) {
     m_privada->writePending();
-    const std::vector<fs::path> nuevos = archivosDe(m_ruta);
+    const std::vector<fs::path> nuevos = staged::filesIn(m_ruta);
     std::map<std::string, fs::path> destinoDe;  // comparable name -> its place in the work folder
     for (const fs::path& nuevo : nuevos) {
         destinoDe[nombreComparable(nuevo)] = m_carpetaTrabajo / nuevo.filename();
@@ -123,37 +97,72 @@ void CarpetaProvisional::confirmar(const std::vector<std::string>& retirados) {
                           destino.string());
     };
 
-    std::vector<Movimiento> aparte;
-    const fs::path anteriores = m_ruta / "anteriores";
-    for (const fs::path& archivo : archivosDe(m_carpetaTrabajo)) {
-        if (buscados.count(nombreComparable(archivo)) == 0) {
-            continue;
-        }
-        if (isFileHeld(archivo)) {
-            throw errorDe(archivo, "está en uso por otro programa", true);
-        }
-        aparte.push_back({archivo, anteriores / archivo.filename()});
-    }
-    std::vector<Movimiento> colocar;
+    // 1. The new files on the disk before anything of the work folder moves.
     for (const fs::path& nuevo : nuevos) {
-        colocar.push_back({nuevo, destinoDe.at(nombreComparable(nuevo))});
+        staged::makeDurable(nuevo);
+    }
+    staged::makeFolderDurable(m_ruta);
+
+    std::vector<fs::path> anteriores;
+    for (const fs::path& archivo : staged::filesIn(m_carpetaTrabajo)) {
+        if (buscados.count(nombreComparable(archivo)) != 0) {
+            anteriores.push_back(archivo);
+        }
+    }
+    const std::vector<bool> retenidos = filesHeld(anteriores);
+    for (size_t i = 0; i < anteriores.size(); ++i) {
+        if (retenidos[i]) {
+            throw errorDe(anteriores[i], "está en uso por otro programa", true);
+        }
     }
 
+    // 2. The earlier files aside, on the disk.
+    const fs::path aparte = m_ruta / staged::kSetAside;
     std::error_code ec;
-    fs::create_directory(anteriores, ec);
+    fs::create_directory(aparte, ec);
     if (ec) {
-        throw Error("No se puede crear la carpeta '" + anteriores.string() +
+        throw Error("No se puede crear la carpeta '" + aparte.string() +
                     "': " + systemErrorText(ec.value()));
     }
-    int error = 0;
-    if (const Movimiento* fallido = mover(aparte, error)) {
-        throw errorDe(fallido->desde, systemErrorText(error), false);
+    staged::makeFolderDurable(m_ruta);
+    for (const fs::path& archivo : anteriores) {
+        if (std::rename(archivo.c_str(), (aparte / archivo.filename()).c_str()) != 0) {
+            deshacerTrasFallo(m_ruta, m_carpetaTrabajo,
+                              errorDe(archivo, systemErrorText(errno), false));
+        }
     }
-    if (const Movimiento* fallido = mover(colocar, error)) {
-        deshacer(aparte);
-        throw errorDe(fallido->hacia, systemErrorText(error), false);
+    try {
+        staged::makeFolderDurable(aparte);
+        staged::makeFolderDurable(m_carpetaTrabajo);
+        // 3. From here on the commit goes forward, whatever happens to this process.
+        std::vector<std::string> nombres;
+        for (const fs::path& nuevo : nuevos) {
+            nombres.push_back(nuevo.filename().string());
+        }
+        staged::markForward(m_ruta, nombres);
+    } catch (const Error& e) {
+        deshacerTrasFallo(m_ruta, m_carpetaTrabajo, TableError(e.what()));
     }
-    // What was set aside goes with the folder.
+
+    // 4. The new files into place.
+    for (const fs::path& nuevo : nuevos) {
+        const fs::path& destino = destinoDe.at(nombreComparable(nuevo));
+        if (std::rename(nuevo.c_str(), destino.c_str()) != 0) {
+            const TableError fallo = errorDe(destino, systemErrorText(errno), false);
+            try {
+                staged::markBack(m_ruta);
+            } catch (const Error& e) {
+                throw TableError(std::string(fallo.what()) + ". " + e.what() +
+                                     ": el próximo traspaso terminará de colocar las tablas "
+                                     "nuevas que se conservan en '" +
+                                     m_ruta.string() + "'",
+                                 fallo.file());
+            }
+            deshacerTrasFallo(m_ruta, m_carpetaTrabajo, fallo);
+        }
+    }
+    // 5. Once they are on the disk the earlier files may go, and the folder with them.
+    staged::rollForward(m_ruta, m_carpetaTrabajo);
 }
 
 }  // namespace qv

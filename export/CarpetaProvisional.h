@@ -10,9 +10,11 @@
 namespace qv {
 
 // A uniquely named folder inside the work folder where an export writes its tables, so that the
-// work folder changes only once the whole run has succeeded. The destructor removes the folder
-// and everything in it, so a run that fails leaves the work folder as it was. Nothing else knows
-// the folder, so its tables write their rows once, when they close.
+// work folder changes only once the whole run has succeeded, and then in a way that survives a
+// crash at any instant (services/StagedCommit.h). The destructor removes the folder and
+// everything in it unless it holds the only copy of an earlier file. Nothing else knows the
+// folder, so its tables write their rows once, when they close. Make it only while holding the
+// work folder's run lock.
 class CarpetaProvisional {
 public:
     // Creates the folder inside CARPETATRABAJO; Error when it cannot be made.
@@ -26,10 +28,11 @@ public:
 
     // Moves every file written here into the work folder and takes the work folder's files
     // named in RETIRADOS away. Both replace the work folder's files of those names whatever
-    // their letter case. A file to be replaced or taken away that another object or process
-    // holds ends with TableError before anything changes; a move that fails puts everything
-    // back and ends with TableError. So does a table of this folder whose rows could not be
-    // written.
+    // their letter case. A file to be replaced or taken away that another program holds ends
+    // with TableError before anything changes; a move that fails puts everything back and ends
+    // with TableError. So does a table of this folder whose rows could not be written. When
+    // even putting back fails, the earlier files stay in this folder for the next run to restore,
+    // and the error says so.
     void confirmar(const std::vector<std::string>& retirados);
 
 private:

@@ -11,6 +11,8 @@
 #include "formats/WorkTables.h"
 #include "services/Error.h"
 #include "services/Paths.h"
+#include "services/StagedCommit.h"
+#include "services/WorkFolderLock.h"
 
 namespace qv {
 
@@ -142,6 +144,10 @@ void BExportarClick(Session& session, UserPort& port) {
     {
         WaitCursor waitCursor(port);
         ensureWorkFolder(session.carpetaTrabajo);
+        // One run at a time: another export or import must neither mix its tables with ours
+        // nor read a set half replaced.
+        WorkFolderLock unaSolaVez(session.carpetaTrabajo);
+        staged::recoverInterrupted(session.carpetaTrabajo);
         // The steps write into a folder of their own; the work folder changes only once all
         // seven are done, so a run that fails leaves it as it was.
         CarpetaProvisional provisional(session.carpetaTrabajo);

@@ -9,6 +9,8 @@
 #include "import/TraspasarHorarios.h"
 #include "services/Error.h"
 #include "services/Paths.h"
+#include "services/StagedCommit.h"
+#include "services/WorkFolderLock.h"
 #include "services/XmlPartWriter.h"
 
 namespace qv {
@@ -103,6 +105,13 @@ void BImportarClick(Session& session, UserPort& port) {
     }
 
     CursorDeEspera cursor(port);
+    // Never while an export replaces the tables, and never from a set an interrupted export left
+    // half replaced.
+    std::optional<WorkFolderLock> unaSolaVez;
+    if (std::filesystem::is_directory(session.carpetaTrabajo)) {
+        unaSolaVez.emplace(session.carpetaTrabajo);
+        staged::recoverInterrupted(session.carpetaTrabajo);
+    }
     TablasImportacion tablas(session);
 
     session.DocumentoXML = std::make_unique<XmlDocument>();

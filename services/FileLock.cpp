@@ -112,6 +112,14 @@ bool isFileHeld(const std::filesystem::path& path) {
     return held;
 }
 
+std::vector<bool> filesHeld(const std::vector<std::filesystem::path>& paths) {
+    std::vector<bool> held;
+    for (const std::filesystem::path& path : paths) {
+        held.push_back(isFileHeld(path));
+    }
+    return held;
+}
+
 std::string systemErrorText(int errorNumber) {
     switch (errorNumber) {
         case ENOENT:

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace qv {
 
@@ -54,6 +55,8 @@ private:
 // True when some object of this process or another process holds a lock on the file at PATH
 // (a missing file is not held).
 bool isFileHeld(const std::filesystem::path& path);
+// isFileHeld for each of PATHS, in the same order.
+std::vector<bool> filesHeld(const std::vector<std::filesystem::path>& paths);
 
 // The errno as a short Spanish phrase for messages ("permiso denegado").
 std::string systemErrorText(int errorNumber);

@@ -1,0 +1,54 @@
+#include "services/WorkFolderLock.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <thread>
+
+#include "services/Error.h"
+#include "services/FileLock.h"
+
+namespace qv {
+
+namespace {
+
+constexpr std::chrono::milliseconds kPollInterval{50};
+
+}  // namespace
+
+WorkFolderLock::WorkFolderLock(const std::filesystem::path& folder,
+                               std::chrono::milliseconds patience) {
+    m_fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (m_fd < 0) {
+        throw Error("No se puede usar la carpeta de trabajo '" + folder.string() +
+                    "': " + systemErrorText(errno));
+    }
+    const auto giveUp = std::chrono::steady_clock::now() + patience;
+    while (::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
+        if (error == EINTR) {
+            continue;
+        }
+        if (error != EWOULDBLOCK || std::chrono::steady_clock::now() >= giveUp) {
+            ::close(m_fd);
+            m_fd = -1;
+            if (error != EWOULDBLOCK) {
+                throw Error("No se puede bloquear la carpeta de trabajo '" + folder.string() +
+                            "': " + systemErrorText(error));
+            }
+            throw Error("Ya hay otro traspaso en curso en la carpeta de trabajo '" +
+                        folder.string() + "': espere a que termine y vuelva a intentarlo");
+        }
+        std::this_thread::sleep_for(kPollInterval);
+    }
+}
+
+WorkFolderLock::~WorkFolderLock() {
+    if (m_fd >= 0) {
+        ::close(m_fd);  // releases the lock
+    }
+}
+
+}  // namespace qv

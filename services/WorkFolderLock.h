@@ -1,0 +1,25 @@
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+
+namespace qv {
+
+// One run at a time per work folder, across processes: an exclusive flock(2) on the folder
+// itself, held for as long as the object lives, so nothing is left behind when a process dies.
+// Other programs' tables are not affected (flock does not interact with fcntl locks).
+class WorkFolderLock {
+public:
+    // Waits up to PATIENCE for another run to end; Error when it does not, or when the folder
+    // cannot be locked at all.
+    explicit WorkFolderLock(const std::filesystem::path& folder,
+                            std::chrono::milliseconds patience = std::chrono::seconds(5));
+    ~WorkFolderLock();
+    WorkFolderLock(const WorkFolderLock&) = delete;
+    WorkFolderLock& operator=(const WorkFolderLock&) = delete;
+
+private:
+    int m_fd = -1;
+};
+
+}  // namespace qv
