@@ -2,6 +2,7 @@
 // step or while putting the new tables in place, leaves every file as it was.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -339,6 +340,78 @@ TEST_F(ExportTodoONada, MoveThatFailsAtTheEndPutsEveryFileBack) {
     }
     EXPECT_EQ(diferencias(antes, instantanea(trabajo())), std::vector<std::string>{});
     EXPECT_EQ(session().ResultadoTraspaso, 0);
+}
+
+// Another run of the program on the same work folder: a child process holding the folder's run
+// lock until the object goes.
+class OtroTraspaso {
+public:
+    explicit OtroTraspaso(const fs::path& carpeta) {
+        int listo[2];
+        if (::pipe(listo) != 0 || ::pipe(m_fin) != 0) {
+            return;
+        }
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            ::close(listo[0]);
+            ::close(m_fin[1]);
+            const int fd = ::open(carpeta.c_str(), O_RDONLY | O_DIRECTORY);
+            const char ok = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? '1' : '0';
+            (void)!::write(listo[1], &ok, 1);
+            char nada = 0;
+            (void)!::read(m_fin[0], &nada, 1);
+            ::_exit(0);
+        }
+        ::close(listo[1]);
+        ::close(m_fin[0]);
+        char ok = '0';
+        m_tiene = ::read(listo[0], &ok, 1) == 1 && ok == '1';
+        ::close(listo[0]);
+    }
+    ~OtroTraspaso() {
+        ::close(m_fin[1]);
+        if (m_pid > 0) {
+            ::waitpid(m_pid, nullptr, 0);
+        }
+    }
+    OtroTraspaso(const OtroTraspaso&) = delete;
+    OtroTraspaso& operator=(const OtroTraspaso&) = delete;
+
+    bool tiene() const { return m_tiene; }
+
+private:
+    pid_t m_pid = -1;
+    int m_fin[2] = {-1, -1};
+    bool m_tiene = false;
+};
+
+TEST_F(ExportTodoONada, AnotherRunOnTheSameFolderEndsThisOneBeforeItTouchesAnything) {
+    carpetaAnterior();
+    const Instantanea antes = instantanea(trabajo());
+    OtroTraspaso otro(trabajo());
+    ASSERT_TRUE(otro.tiene());
+    sinCambios(antes, "Ya hay otro traspaso en curso en la carpeta de trabajo '" +
+                          trabajo().string() + "': espere a que termine y vuelva a intentarlo");
+}
+
+TEST_F(ExportTodoONada, TheNextRunRestoresWhatADeadRunSetAsideAndLeavesNoStagingFolder) {
+    // A run killed while it moved the earlier tables aside: PROFT is only in its staging folder.
+    carpetaAnterior();
+    const fs::path muerta = trabajo() / ".provisional-Xy12Zq";
+    fs::create_directories(muerta / "anteriores");
+    fs::copy_file(trabajo() / "ASIGT.DBF", muerta / "ASIGT.DBF");
+    fs::rename(trabajo() / "PROFT.DBF", muerta / "anteriores" / "PROFT.DBF");
+
+    exportar(ejemplo());
+    EXPECT_EQ(puerto.mensajes, std::vector<std::string>{"Proceso finalizado"});
+    std::vector<std::string> ocultas;
+    for (const auto& e : fs::directory_iterator(trabajo())) {
+        if (e.path().filename().string()[0] == '.') {
+            ocultas.push_back(e.path().filename().string());
+        }
+    }
+    EXPECT_EQ(ocultas, std::vector<std::string>{});
+    EXPECT_TRUE(fs::exists(trabajo() / "PROFT.DBF"));
 }
 
 TEST_F(ExportTodoONada, CompletedRunWritesWhatTheStepsWriteAndTakesTheOldFilesAway) {
