@@ -31,10 +31,9 @@ std::string nombreComparable(const fs::path& archivo) {
         staged::rollBack(provisional, trabajo);
     } catch (const Error& e) {
         throw TableError(std::string(fallo.what()) +
-                             ". Además no se han podido devolver los archivos anteriores a la "
-                             "carpeta de trabajo (" +
+                             ". Tampoco se han podido devolver a su sitio las tablas anteriores (" +
                              e.what() + "): se conservan en '" + provisional.string() +
-                             "' y el próximo traspaso los repondrá",
+                             "' y el próximo traspaso las repondrá",
                          fallo.file());
     }
     throw fallo;
@@ -152,10 +151,10 @@ void CarpetaProvisional::confirmar(const std::vector<std::string>& retirados) {
             try {
                 staged::markBack(m_ruta);
             } catch (const Error& e) {
-                throw TableError(std::string(fallo.what()) + ". " + e.what() +
-                                     ": el próximo traspaso terminará de colocar las tablas "
-                                     "nuevas que se conservan en '" +
-                                     m_ruta.string() + "'",
+                throw TableError(std::string(fallo.what()) +
+                                     ". Tampoco se puede deshacer lo hecho (" + e.what() +
+                                     "): las tablas se conservan en '" + m_ruta.string() +
+                                     "' y el próximo traspaso terminará de colocarlas",
                                  fallo.file());
             }
             deshacerTrasFallo(m_ruta, m_carpetaTrabajo, fallo);
