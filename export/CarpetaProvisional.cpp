@@ -96,12 +96,6 @@ void CarpetaProvisional::confirmar(const std::vector<std::string>& retirados) {
                           destino.string());
     };
 
-    // 1. The new files on the disk before anything of the work folder moves.
-    for (const fs::path& nuevo : nuevos) {
-        staged::makeDurable(nuevo);
-    }
-    staged::makeFolderDurable(m_ruta);
-
     std::vector<fs::path> anteriores;
     for (const fs::path& archivo : staged::filesIn(m_carpetaTrabajo)) {
         if (buscados.count(nombreComparable(archivo)) != 0) {
@@ -115,7 +109,7 @@ void CarpetaProvisional::confirmar(const std::vector<std::string>& retirados) {
         }
     }
 
-    // 2. The earlier files aside, on the disk.
+    // 2. The earlier files aside.
     const fs::path aparte = m_ruta / staged::kSetAside;
     std::error_code ec;
     fs::create_directory(aparte, ec);
@@ -123,7 +117,6 @@ void CarpetaProvisional::confirmar(const std::vector<std::string>& retirados) {
         throw Error("No se puede crear la carpeta '" + aparte.string() +
                     "': " + systemErrorText(ec.value()));
     }
-    staged::makeFolderDurable(m_ruta);
     for (const fs::path& archivo : anteriores) {
         if (std::rename(archivo.c_str(), (aparte / archivo.filename()).c_str()) != 0) {
             deshacerTrasFallo(m_ruta, m_carpetaTrabajo,
@@ -131,8 +124,8 @@ void CarpetaProvisional::confirmar(const std::vector<std::string>& retirados) {
         }
     }
     try {
-        staged::makeFolderDurable(aparte);
-        staged::makeFolderDurable(m_carpetaTrabajo);
+        // The new files and the earlier ones set aside, on the disk.
+        staged::makeDurable(m_carpetaTrabajo);
         // 3. From here on the commit goes forward, whatever happens to this process.
         std::vector<std::string> nombres;
         for (const fs::path& nuevo : nuevos) {

@@ -9,12 +9,12 @@ namespace qv {
 
 namespace {
 
-int syncPath(const std::filesystem::path& path, int flags) {
+int syncPath(const std::filesystem::path& path, int flags, int (*sync)(int)) {
     const int fd = ::open(path.c_str(), flags | O_CLOEXEC);
     if (fd < 0) {
         return errno;
     }
-    const int result = ::fsync(fd) == 0 ? 0 : errno;
+    const int result = sync(fd) == 0 ? 0 : errno;
     ::close(fd);
     return result;
 }
@@ -22,11 +22,15 @@ int syncPath(const std::filesystem::path& path, int flags) {
 }  // namespace
 
 int syncFile(const std::filesystem::path& file) {
-    return syncPath(file, O_RDONLY);
+    return syncPath(file, O_RDONLY, ::fsync);
 }
 
 int syncFolder(const std::filesystem::path& folder) {
-    return syncPath(folder, O_RDONLY | O_DIRECTORY);
+    return syncPath(folder, O_RDONLY | O_DIRECTORY, ::fsync);
+}
+
+int syncFileSystemOf(const std::filesystem::path& path) {
+    return syncPath(path, O_RDONLY, ::syncfs);
 }
 
 }  // namespace qv

@@ -101,15 +101,9 @@ std::vector<fs::path> filesIn(const fs::path& folder) {
     return files;
 }
 
-void makeDurable(const fs::path& file) {
-    if (const int error = syncFile(file)) {
-        throw Error("No se puede escribir en " + file.string() + ": " + systemErrorText(error));
-    }
-}
-
-void makeFolderDurable(const fs::path& folder) {
-    if (const int error = syncFolder(folder)) {
-        throw Error("No se puede escribir en " + folder.string() + ": " + systemErrorText(error));
+void makeDurable(const fs::path& work) {
+    if (const int error = syncFileSystemOf(work)) {
+        throw Error("No se puede escribir en " + work.string() + ": " + systemErrorText(error));
     }
 }
 
@@ -126,13 +120,12 @@ void markForward(const fs::path& staging, const std::vector<std::string>& names)
                         systemErrorText(errno ? errno : EIO));
         }
     }
-    makeDurable(marker);
-    makeFolderDurable(staging);
+    makeDurable(staging);
 }
 
 void markBack(const fs::path& staging) {
     move(staging / kForwardMarker, staging / kBackMarker);
-    makeFolderDurable(staging);
+    makeDurable(staging);
 }
 
 void rollForward(const fs::path& staging, const fs::path& work) {
@@ -140,7 +133,7 @@ void rollForward(const fs::path& staging, const fs::path& work) {
         move(newFile, work / newFile.filename());
     }
     // The new files must be in place on the disk before the earlier ones may go.
-    makeFolderDurable(work);
+    makeDurable(work);
     discard(staging);
 }
 
@@ -168,7 +161,7 @@ void rollBack(const fs::path& staging, const fs::path& work) {
             move(earlier, work / earlier.filename());
         }
     }
-    makeFolderDurable(work);
+    makeDurable(work);
     discard(staging);
 }
 

@@ -10,8 +10,9 @@ namespace qv::staged {
 // crash at any instant leaves either the whole earlier set or the whole new one once the next run
 // has recovered what was left:
 //
-//   1. the new files are written into the staging folder and forced to the disk;
-//   2. the work folder's earlier files are moved into its subfolder "anteriores", on the disk;
+//   1. the new files are written into the staging folder;
+//   2. the work folder's earlier files are moved into its subfolder "anteriores", and all of it is
+//      forced to the disk;
 //   3. the marker ".confirmado" (listing the new files) is written and forced to the disk: from
 //      here on the commit goes forward;
 //   4. the new files are moved into the work folder, on the disk;
@@ -31,12 +32,12 @@ inline constexpr const char* kBackMarker = ".deshacer";
 // Error when the folder cannot be read.
 std::vector<std::filesystem::path> filesIn(const std::filesystem::path& folder);
 
-// Error "No se puede escribir en FILE: ..." when FILE cannot be forced to the disk; the same for
-// a folder's entries.
-void makeDurable(const std::filesystem::path& file);
-void makeFolderDurable(const std::filesystem::path& folder);
+// Everything written so far in the work folder WORK (staging folders included), file contents and
+// folder entries, on the disk; Error "No se puede escribir en WORK: ..." otherwise.
+void makeDurable(const std::filesystem::path& work);
 
-// Step 3: writes the forward marker listing NAMES, on the disk.
+// Step 3: writes the forward marker listing NAMES, on the disk. Everything before it must be on
+// the disk already (makeDurable).
 void markForward(const std::filesystem::path& staging, const std::vector<std::string>& names);
 // A failed step 4: the forward marker becomes the backward one.
 void markBack(const std::filesystem::path& staging);

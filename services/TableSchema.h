@@ -17,9 +17,15 @@ struct FieldDef {
 inline FieldDef textField(std::string name, int width) {
     return {std::move(name), FieldKind::Text, width};
 }
-inline FieldDef integerField(std::string name) { return {std::move(name), FieldKind::Integer, 0}; }
-inline FieldDef logicalField(std::string name) { return {std::move(name), FieldKind::Logical, 0}; }
-inline FieldDef floatField(std::string name) { return {std::move(name), FieldKind::Float, 0}; }
+inline FieldDef integerField(std::string name) {
+    return {std::move(name), FieldKind::Integer, 0};
+}
+inline FieldDef logicalField(std::string name) {
+    return {std::move(name), FieldKind::Logical, 0};
+}
+inline FieldDef floatField(std::string name) {
+    return {std::move(name), FieldKind::Float, 0};
+}
 
 // An index on one field: ascending, not unique, case-sensitive. Written as a tag of the
 // table's production .MDX.
