@@ -61,13 +61,20 @@ def entorno(prefijo):
     return dict(os.environ, WINEPREFIX=str(prefijo), LC_ALL="C.UTF-8")
 
 
+def entorno_rastreado(prefijo):
+    """For a run under strace: LeakSanitizer cannot stop a traced process to look for leaks."""
+    sanitizer = os.environ.get("ASAN_OPTIONS", "")
+    return dict(entorno(prefijo), ASAN_OPTIONS=f"{sanitizer}:detect_leaks=0".lstrip(":"))
+
+
 def carpeta_trabajo(prefijo):
     return Path(prefijo) / "drive_c" / "VTEMP"
 
 
-def correr(orden, prefijo):
+def correr(orden, prefijo, rastreado=False):
     """Runs ORDEN with WINEPREFIX=PREFIJO; answers the finished process (text output)."""
-    return subprocess.run(orden, env=entorno(prefijo), stdin=subprocess.DEVNULL,
+    ambiente = entorno_rastreado(prefijo) if rastreado else entorno(prefijo)
+    return subprocess.run(orden, env=ambiente, stdin=subprocess.DEVNULL,
                           capture_output=True, text=True, timeout=LIMITE_PROCESO)
 
 
@@ -258,6 +265,7 @@ class Referencias:
 
     def __init__(self, bin_dir, source, raiz):
         self.raiz = Path(raiz)
+        self.raiz.mkdir(parents=True, exist_ok=True)
         self.documentos = escribir_documentos(source, self.raiz)
         self.juegos, self.importaciones = {}, {}
         for etiqueta, documento in self.documentos.items():

@@ -1,0 +1,95 @@
+"""Runs released together on one work folder: exports of A, exports of B and imports.
+
+Each run must finish, or end with status 1 saying another run ("otro traspaso") holds the
+folder; after each round the folder holds one whole table set, and each finished import built
+its result from one whole set."""
+
+import os
+import shutil
+import subprocess
+import time
+
+import comun
+
+RONDAS = 10
+# Who runs in each round; the imports each have a copy of A of their own, so their results
+# land in files of their own.
+PARTICIPANTES = ("export A", "export B", "import", "export A", "export B", "import",
+                 "export B", "import")
+
+
+def ordenes(args, refs, ronda):
+    """The command of each participant of round RONDA, as (name, command, its import result)."""
+    lista = []
+    for i, papel in enumerate(PARTICIPANTES):
+        nombre = f"{papel} #{i}"
+        if papel == "import":
+            documento = refs.raiz / f"importa-{ronda}-{i}.xml"
+            shutil.copyfile(refs.documentos["A"], documento)
+            lista.append((nombre, comun.orden_importar(args.bin, documento),
+                          comun.resultado_de(documento)))
+        else:
+            documento = refs.documentos[papel[-1]]
+            lista.append((nombre, comun.orden_exportar(args.bin, documento), None))
+    return lista
+
+
+def soltar_a_la_vez(participantes, prefijo):
+    """Starts every participant blocked on one pipe, then lets them all go with one write."""
+    lectura, escritura = os.pipe()
+    procesos = []
+    try:
+        for _, orden, _ in participantes:
+            # Each shell takes one line from the pipe, then becomes the run.
+            procesos.append(subprocess.Popen(
+                ["sh", "-c", 'read _ && exec "$@" </dev/null', "sh", *orden],
+                stdin=lectura, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                env=comun.entorno(prefijo)))
+        time.sleep(0.2)  # let them reach the read, so the write releases them together
+        os.write(escritura, b"\n" * len(procesos))
+    finally:
+        os.close(lectura)
+        os.close(escritura)
+    return [(p, *p.communicate(timeout=comun.LIMITE_PROCESO)) for p in procesos]
+
+
+def problemas_de_participante(refs, proceso, salida, errores, resultado):
+    if proceso.returncode == 0:
+        if resultado is None:
+            return []
+        if not resultado.is_file():
+            return ["finished without writing its result"]
+        if comun.enmascarar_fecha(resultado.read_bytes()) not in refs.importaciones.values():
+            return ["finished, but its result is neither A's nor B's"]
+        return []
+    texto = (salida + errores).strip().replace("\n", " | ")
+    if proceso.returncode == 1 and comun.MENSAJE_CERROJO in texto:
+        return []
+    return [f"failed with status {proceso.returncode}: {texto[:300]}"]
+
+
+def main():
+    args = comun.argumentos(__doc__)
+    comun.esperar_lejos_de_medianoche(300)
+    fallos = comun.Fallos()
+    terminados = cerrados = 0
+    with comun.carpeta_temporal("concurrencia") as raiz:
+        refs = comun.Referencias(args.bin, args.source, raiz)
+        prefijo = refs.raiz / "wine"
+        for ronda in range(1, RONDAS + 1):
+            carpeta = refs.carpeta_con(prefijo, "A")
+            participantes = ordenes(args, refs, ronda)
+            for (nombre, _, resultado), (proceso, salida, errores) in zip(
+                    participantes, soltar_a_la_vez(participantes, prefijo)):
+                fallos.anotar(f"round {ronda}, {nombre}", problemas_de_participante(
+                    refs, proceso, salida, errores, resultado))
+                terminados += proceso.returncode == 0
+                cerrados += proceso.returncode == 1 and comun.MENSAJE_CERROJO in salida + errores
+            fallos.anotar(f"after round {ronda}",
+                          comun.problemas_de_carpeta(carpeta, refs.juegos, refs.soluc))
+    fallos.terminar(f"{RONDAS} rounds of {len(PARTICIPANTES)} runs: {terminados} finished, "
+                    f"{cerrados} turned away by the run lock")
+
+
+if __name__ == "__main__":
+    main()
