@@ -58,7 +58,7 @@ def orden_importar(bin_dir, documento):
 
 
 def entorno(prefijo):
-    return dict(os.environ, WINEPREFIX=str(prefijo), LC_ALL="C.UTF-8")
+    return dict(os.environ, WINEPREFIX=str(prefijo))
 
 
 def entorno_rastreado(prefijo):

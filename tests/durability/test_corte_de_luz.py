@@ -27,18 +27,20 @@ import comun
 TAMANO = 64 << 20
 ESPERA_PARADO = "60s"  # how long strace holds the export at its stop point; we kill it sooner
 
-FAMILIA_RENAME = "rename,renameat,renameat2"
-FAMILIA_FSYNC = "fsync,fdatasync"
+# Where the export of B is held while the image is copied: the Nth call of a syscall family
+# (strace counts each syscall of a family on its own).
+PARADAS = (
+    ("rename", "rename,renameat,renameat2", (1, 6, 11, 12, 13, 18, 23, 24, 30, 36)),
+    ("fsync", "fsync,fdatasync", (1, 4, 8, 12, 16, 20)),
+    ("unlink", "unlink,unlinkat,rmdir", (1, 6, 12)),
+)
 
-# (case name, syscall family to stop the export of B at or None, N, fsync by another program
-# before the copy)
+# (case name, family to hold the export at or None, N, whether another program fsyncs first)
 CASOS = (
     ("right after the export", None, 0, False),
     ("after the export and another program's fsync", None, 0, True),
-    *((f"at rename #{n}, after another program's fsync", FAMILIA_RENAME, n, True)
-      for n in (1, 6, 11, 12, 13, 18, 23, 24, 30, 36)),
-    *((f"at fsync #{n}, after another program's fsync", FAMILIA_FSYNC, n, True)
-      for n in (1, 4, 8, 12, 16, 20)),
+    *((f"at {nombre} #{n}, after another program's fsync", familia, n, True)
+      for nombre, familia, puntos in PARADAS for n in puntos),
 )
 
 
@@ -205,7 +207,7 @@ def main():
     expira = Path("/proc/sys/vm/dirty_expire_centisecs").read_text().strip()
     comun.avisar(f"dirty data is written back after {int(expira) / 100:g} s")
     fallos = comun.Fallos()
-    vistos = []
+    vistos, parados = [], 0
     with comun.carpeta_temporal("corte") as temporal:
         raiz = Path(temporal)
         try:
@@ -218,12 +220,13 @@ def main():
             if copia is None:
                 vistos.append(f"{caso[0]}: not reached")
                 continue
+            parados += caso[1] is not None
             juego, problemas = recuperar(args, refs, raiz, copia)
             vistos.append(f"{caso[0]}: {juego or 'no whole set'}")
             fallos.anotar(caso[0], problemas)
-    if all(v.endswith("not reached") for v in vistos[2:]):
+    if parados == 0:
         fallos.anotar("stop points", ["the export never reached one: no cut during a commit"])
-    fallos.terminar("power cut at:\n  " + "\n  ".join(vistos))
+    fallos.terminar("power cut at (the set found after the next run):\n  " + "\n  ".join(vistos))
 
 
 if __name__ == "__main__":
