@@ -11,7 +11,7 @@ import time
 
 import comun
 
-RONDAS = 10
+RONDAS = 20
 # Who runs in each round; the imports each have a copy of A of their own, so their results
 # land in files of their own.
 PARTICIPANTES = ("export A", "export B", "import", "export A", "export B", "import",
@@ -34,15 +34,22 @@ def ordenes(args, refs, ronda):
     return lista
 
 
-def soltar_a_la_vez(participantes, prefijo):
+def retraso(ronda, i):
+    """How long participant I of round RONDA waits once released, in seconds: starts spread
+    over about one run's length, so that some runs land in the middle of another's commit."""
+    return ((i * 7 + ronda * 3) % 10) * 0.002
+
+
+def soltar_a_la_vez(participantes, prefijo, ronda):
     """Starts every participant blocked on one pipe, then lets them all go with one write."""
     lectura, escritura = os.pipe()
     procesos = []
     try:
-        for _, orden, _ in participantes:
-            # Each shell takes one line from the pipe, then becomes the run.
+        for i, (_, orden, _) in enumerate(participantes):
+            # Each shell takes one line from the pipe, waits its turn, then becomes the run.
             procesos.append(subprocess.Popen(
-                ["sh", "-c", 'read _ && exec "$@" </dev/null', "sh", *orden],
+                ["sh", "-c", 'read _ && sleep "$0" && exec "$@" </dev/null',
+                 f"{retraso(ronda, i):.3f}", *orden],
                 stdin=lectura, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
                 env=comun.entorno(prefijo)))
         time.sleep(0.2)  # let them reach the read, so the write releases them together
@@ -80,7 +87,7 @@ def main():
             carpeta = refs.carpeta_con(prefijo, "A")
             participantes = ordenes(args, refs, ronda)
             for (nombre, _, resultado), (proceso, salida, errores) in zip(
-                    participantes, soltar_a_la_vez(participantes, prefijo)):
+                    participantes, soltar_a_la_vez(participantes, prefijo, ronda)):
                 fallos.anotar(f"round {ronda}, {nombre}", problemas_de_participante(
                     refs, proceso, salida, errores, resultado))
                 terminados += proceso.returncode == 0
