@@ -259,6 +259,21 @@ def resultado_de(documento):
     return Path(documento).with_name("ResultadoVelkor" + Path(documento).name)
 
 
+def problemas_de_importacion(proceso, documento, importaciones, etiqueta=None):
+    """What is wrong with a finished import of DOCUMENTO: it must succeed and its result (date
+    masked) must be the clean import on set ETIQUETA, or on any of IMPORTACIONES' sets."""
+    if proceso.returncode != 0:
+        return [f"the import failed, {describir(proceso)}"]
+    if not resultado_de(documento).is_file():
+        return ["the import finished without writing its result"]
+    resultado = enmascarar_fecha(resultado_de(documento).read_bytes())
+    validos = [importaciones[etiqueta]] if etiqueta else list(importaciones.values())
+    if resultado not in validos:
+        return [f"the import's result is not the one of a clean import on "
+                f"{etiqueta or ' or '.join(importaciones)}"]
+    return []
+
+
 class Referencias:
     """Clean exports of A and B into prefixes of their own, SOLUC made from A's tables, and
     the (date-masked) result of a clean import on each set."""

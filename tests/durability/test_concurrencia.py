@@ -19,15 +19,14 @@ PARTICIPANTES = ("export A", "export B", "import", "export A", "export B", "impo
 
 
 def ordenes(args, refs, ronda):
-    """The command of each participant of round RONDA, as (name, command, its import result)."""
+    """Each participant of round RONDA as (name, command, the document of an import or None)."""
     lista = []
     for i, papel in enumerate(PARTICIPANTES):
         nombre = f"{papel} #{i}"
         if papel == "import":
             documento = refs.raiz / f"importa-{ronda}-{i}.xml"
             shutil.copyfile(refs.documentos["A"], documento)
-            lista.append((nombre, comun.orden_importar(args.bin, documento),
-                          comun.resultado_de(documento)))
+            lista.append((nombre, comun.orden_importar(args.bin, documento), documento))
         else:
             documento = refs.documentos[papel[-1]]
             lista.append((nombre, comun.orden_exportar(args.bin, documento), None))
@@ -41,7 +40,8 @@ def retraso(ronda, i):
 
 
 def soltar_a_la_vez(participantes, prefijo, ronda):
-    """Starts every participant blocked on one pipe, then lets them all go with one write."""
+    """Starts every participant blocked on one pipe, then lets them all go with one write.
+    Answers the finished processes, in order."""
     lectura, escritura = os.pipe()
     procesos = []
     try:
@@ -57,22 +57,29 @@ def soltar_a_la_vez(participantes, prefijo, ronda):
     finally:
         os.close(lectura)
         os.close(escritura)
-    return [(p, *p.communicate(timeout=comun.LIMITE_PROCESO)) for p in procesos]
+    return [terminar(p) for p in procesos]
 
 
-def problemas_de_participante(refs, proceso, salida, errores, resultado):
-    if proceso.returncode == 0:
-        if resultado is None:
-            return []
-        if not resultado.is_file():
-            return ["finished without writing its result"]
-        if comun.enmascarar_fecha(resultado.read_bytes()) not in refs.importaciones.values():
-            return ["finished, but its result is neither A's nor B's"]
+def terminar(proceso):
+    salida, errores = proceso.communicate(timeout=comun.LIMITE_PROCESO)
+    return subprocess.CompletedProcess(proceso.args, proceso.returncode, salida, errores)
+
+
+def problemas_de_participante(refs, proceso, documento):
+    """A run may finish, an import with the result of a clean import on A's or B's set, or it
+    may be turned away by the run lock; nothing else."""
+    if rechazado(proceso):
         return []
-    texto = (salida + errores).strip().replace("\n", " | ")
-    if proceso.returncode == 1 and comun.MENSAJE_CERROJO in texto:
-        return []
-    return [f"failed with status {proceso.returncode}: {texto[:300]}"]
+    if documento is not None:
+        return comun.problemas_de_importacion(proceso, documento, refs.importaciones)
+    if proceso.returncode != 0:
+        return [f"the export failed, {comun.describir(proceso)}"]
+    return []
+
+
+def rechazado(proceso):
+    """Whether the run was turned away because another run held the work folder."""
+    return proceso.returncode == 1 and comun.MENSAJE_CERROJO in proceso.stdout + proceso.stderr
 
 
 def main():
@@ -86,12 +93,12 @@ def main():
         for ronda in range(1, RONDAS + 1):
             carpeta = refs.carpeta_con(prefijo, "A")
             participantes = ordenes(args, refs, ronda)
-            for (nombre, _, resultado), (proceso, salida, errores) in zip(
+            for (nombre, _, documento), proceso in zip(
                     participantes, soltar_a_la_vez(participantes, prefijo, ronda)):
-                fallos.anotar(f"round {ronda}, {nombre}", problemas_de_participante(
-                    refs, proceso, salida, errores, resultado))
+                fallos.anotar(f"round {ronda}, {nombre}",
+                              problemas_de_participante(refs, proceso, documento))
                 terminados += proceso.returncode == 0
-                cerrados += proceso.returncode == 1 and comun.MENSAJE_CERROJO in salida + errores
+                cerrados += rechazado(proceso)
             fallos.anotar(f"after round {ronda}",
                           comun.problemas_de_carpeta(carpeta, refs.juegos, refs.soluc))
     fallos.terminar(f"{RONDAS} rounds of {len(PARTICIPANTES)} runs: {terminados} finished, "

@@ -185,12 +185,8 @@ def recuperar(args, refs, raiz, copia):
                                                refs.soluc)
         juego = comun.juego_de(comun.foto(comun.carpeta_trabajo(prefijo)), refs.juegos)
     copia.unlink()
-    if proceso.returncode != 0:
-        problemas.append(f"the import after the cut failed, {comun.describir(proceso)}")
-    elif comun.enmascarar_fecha(comun.resultado_de(documento).read_bytes()) not in \
-            refs.importaciones.values():
-        problemas.append("the import after the cut built a result that is neither A's nor B's")
-    return juego, problemas
+    return juego, problemas + comun.problemas_de_importacion(proceso, documento,
+                                                             refs.importaciones, juego)
 
 
 def omitir(motivo):

@@ -28,14 +28,11 @@ def exportar_matando(args, refs, prefijo, llamada, n):
 
 def siguiente_importar(args, refs, prefijo):
     """The next run is an import: it must finish and build its result from one whole set."""
-    comun.resultado_de(refs.documentos["A"]).unlink(missing_ok=True)
-    proceso = comun.correr(comun.orden_importar(args.bin, refs.documentos["A"]), prefijo)
-    if proceso.returncode != 0:
-        return [f"next import failed, {comun.describir(proceso)}"]
-    resultado = comun.enmascarar_fecha(comun.resultado_de(refs.documentos["A"]).read_bytes())
-    if resultado not in refs.importaciones.values():
-        return ["next import's result is neither A's nor B's"]
-    return []
+    documento = refs.documentos["A"]
+    comun.resultado_de(documento).unlink(missing_ok=True)
+    proceso = comun.correr(comun.orden_importar(args.bin, documento), prefijo)
+    juego = comun.juego_de(comun.foto(comun.carpeta_trabajo(prefijo)), refs.juegos)
+    return comun.problemas_de_importacion(proceso, documento, refs.importaciones, juego)
 
 
 def siguiente_exportar_a(args, refs, prefijo):
