@@ -112,6 +112,7 @@ def fsync_de_otro_programa(punto):
 def exportar_parando(args, refs, prefijo, familia, n, traza):
     """Starts the export of B held by strace at the Nth call of FAMILIA. Answers the strace
     process once the export waits there, or None when the export ended first."""
+    traza.unlink(missing_ok=True)  # an earlier case's trace would look like this one's
     proceso = subprocess.Popen(
         ["strace", "-f", "-qq", "-o", str(traza), "-e", f"trace={familia}",
          "-e", f"inject={familia}:delay_enter={ESPERA_PARADO}:when={n}",
@@ -120,15 +121,18 @@ def exportar_parando(args, refs, prefijo, familia, n, traza):
         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     llamada = re.compile(r"^\d+ +(?:%s)\(" % familia.replace(",", "|"), re.M)
     limite = time.monotonic() + comun.LIMITE_PROCESO
+    antes = None
     while time.monotonic() < limite:
         if proceso.poll() is not None:
             return None
         texto = traza.read_text(errors="replace") if traza.exists() else ""
-        lineas = texto.splitlines()
-        # strace writes a call's line as it enters the call, and ends it when the call returns.
-        if len(llamada.findall(texto)) >= n and lineas and " = " not in lineas[-1]:
+        # strace writes a call's line as it enters the call and ends the line when the call
+        # returns: the Nth call is held when the trace ends unfinished and stays so.
+        sujeto = len(llamada.findall(texto)) >= n and not texto.endswith("\n")
+        if sujeto and texto == antes:
             return proceso
-        time.sleep(0.01)
+        antes = texto if sujeto else None
+        time.sleep(0.05)
     proceso.kill()
     raise AssertionError(f"the export never reached call #{n} of {familia}")
 
