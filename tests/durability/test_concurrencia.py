@@ -93,12 +93,15 @@ def main():
         for ronda in range(1, RONDAS + 1):
             carpeta = refs.carpeta_con(prefijo, "A")
             participantes = ordenes(args, refs, ronda)
-            for (nombre, _, documento), proceso in zip(
-                    participantes, soltar_a_la_vez(participantes, prefijo, ronda)):
+            procesos = soltar_a_la_vez(participantes, prefijo, ronda)
+            for (nombre, _, documento), proceso in zip(participantes, procesos):
                 fallos.anotar(f"round {ronda}, {nombre}",
                               problemas_de_participante(refs, proceso, documento))
-                terminados += proceso.returncode == 0
-                cerrados += rechazado(proceso)
+            terminados_ronda = sum(p.returncode == 0 for p in procesos)
+            if terminados_ronda == 0:
+                fallos.anotar(f"round {ronda}", ["no run finished"])
+            terminados += terminados_ronda
+            cerrados += sum(map(rechazado, procesos))
             fallos.anotar(f"after round {ronda}",
                           comun.problemas_de_carpeta(carpeta, refs.juegos, refs.soluc))
     fallos.terminar(f"{RONDAS} rounds of {len(PARTICIPANTES)} runs: {terminados} finished, "
