@@ -1,7 +1,11 @@
 #include "import/TablasImportacion.h"
 
 #include <array>
+#include <filesystem>
+#include <vector>
 
+#include "import/TablasEnUso.h"
+#include "services/Paths.h"
 #include "services/UserPort.h"
 
 namespace qv {
@@ -25,6 +29,16 @@ constexpr std::array<Apertura, 9> kOrden{{
     {&Session::wwTableAsig, OpenMode::Exclusive},
 }};
 
+// The nine tables as opened and PERIODOS.DBF, which the run reads next.
+std::vector<std::filesystem::path> archivosDeLaImportacion(const Session& session) {
+    std::vector<std::filesystem::path> archivos;
+    for (const Apertura& a : kOrden) {
+        archivos.push_back((session.*a.tabla).path());
+    }
+    archivos.push_back(findFile(session.carpetaTrabajo, "PERIODOS.DBF"));
+    return archivos;
+}
+
 }  // namespace
 
 TablasImportacion::TablasImportacion(Session& session) : m_session(session) {
@@ -36,6 +50,7 @@ TablasImportacion::TablasImportacion(Session& session) : m_session(session) {
                 tabla.open(a.modo);
             }
         }
+        rechazarTablasEnUso(archivosDeLaImportacion(m_session));
     } catch (...) {
         cerrar();
         throw;

@@ -10,7 +10,8 @@ namespace qv {
 // rest exclusive; one already open stays open) and all closed again on every way out.
 class TablasImportacion {
 public:
-    // Opens the tables; a failure closes the ones opened so far and propagates.
+    // Opens the tables, then refuses them, and PERIODOS.DBF, when another program holds any
+    // (import/TablasEnUso.h); a failure closes the ones opened so far and propagates.
     explicit TablasImportacion(Session& session);
     ~TablasImportacion();
     TablasImportacion(const TablasImportacion&) = delete;

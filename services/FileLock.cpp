@@ -1,11 +1,20 @@
 #include "services/FileLock.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
 #include <utility>
 
 namespace qv {
@@ -21,6 +30,124 @@ struct flock wholeFile(short type) {
     fl.l_len = 0;
     fl.l_pid = 0;  // required by the OFD variants
     return fl;
+}
+
+// An open descriptor, closed when the object goes.
+class ScopedFd {
+public:
+    explicit ScopedFd(int fd) : m_fd(fd) {}
+    ~ScopedFd() {
+        if (m_fd >= 0) {
+            ::close(m_fd);
+        }
+    }
+    ScopedFd(const ScopedFd&) = delete;
+    ScopedFd& operator=(const ScopedFd&) = delete;
+    int get() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+struct DirCloser {
+    void operator()(DIR* dir) const { ::closedir(dir); }
+};
+using ScopedDir = std::unique_ptr<DIR, DirCloser>;
+
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using ScopedFile = std::unique_ptr<std::FILE, FileCloser>;
+
+std::optional<FileIdentity> identityOf(const std::filesystem::path& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) {
+        return std::nullopt;
+    }
+    return FileIdentity{info.st_dev, info.st_ino};
+}
+
+// The process ids under /proc, this process's included.
+std::vector<std::string> processIds() {
+    std::vector<std::string> ids;
+    ScopedDir proc(::opendir("/proc"));
+    if (!proc) {
+        return ids;
+    }
+    while (const dirent* entry = ::readdir(proc.get())) {
+        const std::string name = entry->d_name;
+        if (!name.empty() &&
+            std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+            ids.push_back(name);
+        }
+    }
+    return ids;
+}
+
+// Calls FOUND with the file behind each descriptor of the process whose folder is PROCESS;
+// a process that ended or that we may not look into gives nothing.
+template <typename Found>
+void forEachOpenFile(const std::string& process, Found found) {
+    const std::string folder = process + "/fd";
+    ScopedDir fds(::opendir(folder.c_str()));
+    if (!fds) {
+        return;
+    }
+    while (const dirent* entry = ::readdir(fds.get())) {
+        if (entry->d_name[0] == '.') {
+            continue;
+        }
+        // stat follows the link to the open file itself, whatever its name now.
+        struct stat info {};
+        if (::stat((folder + "/" + entry->d_name).c_str(), &info) == 0) {
+            found(FileIdentity{info.st_dev, info.st_ino});
+        }
+    }
+}
+
+// The same for each file the process has mapped into memory: a mapping keeps a file in use after
+// its descriptor is closed. Read from maps (device and inode per line), which, unlike map_files,
+// needs no privilege.
+template <typename Found>
+void forEachMappedFile(const std::string& process, Found found) {
+    ScopedFile maps(std::fopen((process + "/maps").c_str(), "re"));
+    if (!maps) {
+        return;
+    }
+    char line[512];
+    FileIdentity last{};
+    while (std::fgets(line, sizeof line, maps.get()) != nullptr) {
+        unsigned major = 0;
+        unsigned minor = 0;
+        unsigned long long inode = 0;
+        if (std::sscanf(line, "%*s %*s %*s %x:%x %llu", &major, &minor, &inode) == 3 &&
+            inode != 0) {
+            const FileIdentity mapped{makedev(major, minor), static_cast<ino_t>(inode)};
+            if (!(mapped == last)) {  // a file maps in several pieces, one after another
+                found(mapped);
+                last = mapped;
+            }
+        }
+        // A line longer than the buffer: skip its rest.
+        while (std::strchr(line, '\n') == nullptr &&
+               std::fgets(line, sizeof line, maps.get()) != nullptr) {
+        }
+    }
+}
+
+// Whether a lock is held on the open file FD, through another open file description: fcntl and
+// OFD locks (asking for a write lock reports any of them, shared or exclusive), or flock, tried
+// and at once released.
+bool lockedThroughOthers(int fd) {
+    struct flock fl = wholeFile(F_WRLCK);
+    if (::fcntl(fd, F_OFD_GETLK, &fl) == 0 && fl.l_type != F_UNLCK) {
+        return true;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        return errno == EWOULDBLOCK;
+    }
+    ::flock(fd, LOCK_UN);
+    return false;
 }
 
 }  // namespace
@@ -99,25 +226,59 @@ FileIdentity LockedFile::identity() const {
     return m_identity;
 }
 
-bool isFileHeld(const std::filesystem::path& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        return false;
-    }
-    // Asking for a write lock reports any lock, shared or exclusive, held through another
-    // open file description, in this process or another.
-    struct flock fl = wholeFile(F_WRLCK);
-    bool held = ::fcntl(fd, F_OFD_GETLK, &fl) == 0 && fl.l_type != F_UNLCK;
-    ::close(fd);
-    return held;
+bool isFileLocked(const std::filesystem::path& path) {
+    ScopedFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    return fd.get() >= 0 && lockedThroughOthers(fd.get());
 }
 
 std::vector<bool> filesHeld(const std::vector<std::filesystem::path>& paths) {
-    std::vector<bool> held;
-    for (const std::filesystem::path& path : paths) {
-        held.push_back(isFileHeld(path));
+    std::vector<bool> held(paths.size(), false);
+    std::map<FileIdentity, std::vector<std::size_t>> wanted;  // by file, whatever its name
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        if (const std::optional<FileIdentity> identity = identityOf(paths[i])) {
+            wanted[*identity].push_back(i);
+        }
+    }
+    if (wanted.empty()) {
+        return held;
+    }
+    const auto mark = [&](const FileIdentity& identity) {
+        if (const auto found = wanted.find(identity); found != wanted.end()) {
+            for (const std::size_t i : found->second) {
+                held[i] = true;
+            }
+        }
+    };
+    std::set<FileIdentity> ours;
+    const std::string self = std::to_string(::getpid());
+    for (const std::string& pid : processIds()) {
+        const std::string process = "/proc/" + pid;
+        if (pid == self) {
+            forEachOpenFile(process, [&](const FileIdentity& identity) {
+                if (wanted.count(identity) != 0) {
+                    ours.insert(identity);
+                }
+            });
+            continue;
+        }
+        forEachOpenFile(process, mark);
+        forEachMappedFile(process, mark);
+    }
+    // Locks then tell of holders the walk could not see. Our own locks cannot be told apart from
+    // theirs, so a file we have open is left to the walk: any other holder has it open too.
+    for (const auto& [identity, indexes] : wanted) {
+        if (held[indexes.front()] || ours.count(identity) != 0) {
+            continue;
+        }
+        if (isFileLocked(paths[indexes.front()])) {
+            mark(identity);
+        }
     }
     return held;
+}
+
+bool isFileHeld(const std::filesystem::path& path) {
+    return filesHeld({path}).front();
 }
 
 std::string systemErrorText(int errorNumber) {

@@ -52,11 +52,18 @@ private:
     FileIdentity m_identity{};  // of the open descriptor, which never changes while it is open
 };
 
-// True when some object of this process or another process holds a lock on the file at PATH
-// (a missing file is not held).
-bool isFileHeld(const std::filesystem::path& path);
-// isFileHeld for each of PATHS, in the same order.
+// True when a lock is held on the file at PATH through another open file description: fcntl or
+// OFD (another object of this process included) or flock(2). Cheap, so fit for every table
+// create; a missing file is not locked.
+bool isFileLocked(const std::filesystem::path& path);
+
+// For each of PATHS (same order), whether another program holds it: another process has it open
+// or mapped into memory, whatever its locks (a Windows program under Wine shows no lock), or it
+// is locked (as isFileLocked) and this process does not have it open itself. This process's own
+// descriptors and locks never count. A missing file is not held. Costs one walk of /proc for all
+// the paths: meant for the moment a run replaces or reads another program's tables.
 std::vector<bool> filesHeld(const std::vector<std::filesystem::path>& paths);
+bool isFileHeld(const std::filesystem::path& path);  // filesHeld({path})[0]
 
 // The errno as a short Spanish phrase for messages ("permiso denegado").
 std::string systemErrorText(int errorNumber);

@@ -976,12 +976,12 @@ void Table::create(const fs::path& folder, const std::string& fileName,
     const fs::path mdxTarget = folder / (target.stem().string() + ".MDX");
     const fs::path earlierMdx = indexPathFor(target);
     for (const fs::path& held : {target, earlier}) {
-        if (isFileHeld(held)) {
+        if (isFileLocked(held)) {
             cannotCreate(target, "está en uso por otro programa");
         }
     }
     for (const fs::path& held : {mdxTarget, earlierMdx}) {
-        if (isFileHeld(held)) {
+        if (isFileLocked(held)) {
             cannotCreate(target, "su índice " + held.string() + " está en uso por otro programa");
         }
     }
@@ -1018,7 +1018,7 @@ void Table::create(const fs::path& folder, const std::string& fileName,
     // An index of an earlier table of this name no longer belongs to anything.
     for (const fs::path& stale : {earlierMdx, mdxTarget}) {
         bool ours = !index.tags.empty() && stale == mdxTarget;
-        if (!ours && fileExists(stale) && !isFileHeld(stale)) {
+        if (!ours && fileExists(stale) && !isFileLocked(stale)) {
             ::unlink(stale.c_str());
         }
     }
@@ -1028,7 +1028,7 @@ void Table::removeFiles(const fs::path& folder, const std::string& tableName) {
     for (const char* extension : {".DBF", ".MDX"}) {
         fs::path file = findFile(folder, tableName + extension);
         // Windows does not delete a file some program holds open; neither do we.
-        if (fileExists(file) && !isFileHeld(file)) {
+        if (fileExists(file) && !isFileLocked(file)) {
             ::unlink(file.c_str());
         }
     }

@@ -9,6 +9,7 @@
 // UnaTablaQueFaltaCierraLasAbiertas); PERIODOS.DBF missing (ImportRunTest.cpp, SinPeriodos).
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -90,10 +91,29 @@ std::string solucConDiaYHora(int ancho, const std::string& dia, const std::strin
                    std::string(12, ' ') + "A1  "});
 }
 
-// A child process holding a classic POSIX lock on a file until it is destroyed.
+// How another process holds a file: with a classic POSIX lock, with flock, or only open (as a
+// Windows program under Wine does, its share modes kept where no lock shows).
+enum class Retencion { Fcntl, Flock, Abierto };
+
+bool retener(int fd, Retencion como) {
+    struct flock fl {};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    switch (como) {
+        case Retencion::Fcntl:
+            return ::fcntl(fd, F_SETLK, &fl) == 0;
+        case Retencion::Flock:
+            return ::flock(fd, LOCK_EX) == 0;
+        case Retencion::Abierto:
+            return true;
+    }
+    return false;
+}
+
+// A child process holding a file until it is destroyed.
 class ProcesoQueBloquea {
 public:
-    explicit ProcesoQueBloquea(const fs::path& archivo) {
+    explicit ProcesoQueBloquea(const fs::path& archivo, Retencion como = Retencion::Fcntl) {
         int listo[2];
         int suelta[2];
         if (::pipe(listo) != 0 || ::pipe(suelta) != 0) {
@@ -104,10 +124,7 @@ public:
             ::close(listo[0]);
             ::close(suelta[1]);
             const int fd = ::open(archivo.c_str(), O_RDWR);
-            struct flock fl {};
-            fl.l_type = F_WRLCK;
-            fl.l_whence = SEEK_SET;
-            const char ok = (fd >= 0 && ::fcntl(fd, F_SETLK, &fl) == 0) ? 'y' : 'n';
+            const char ok = (fd >= 0 && retener(fd, como)) ? 'y' : 'n';
             (void)!::write(listo[1], &ok, 1);
             char fin;
             (void)!::read(suelta[0], &fin, 1);
@@ -286,6 +303,42 @@ TEST_F(ImportacionHostil, TablaBloqueadaPorOtroProceso) {
         }
         comprobarQueNoSePerdioNada(antes);
     }
+}
+
+// Another program with a table open and no lock we can see (a Windows program under Wine keeps
+// its share modes to itself), or with flock: refused before anything is read, the same way,
+// PERIODOS.DBF and an index beside a table included.
+TEST_F(ImportacionHostil, TablaAbiertaPorOtroProgramaSinBloqueoVisible) {
+    prueba::escribirArchivo(carpeta() / "PROFT.MDX", "indice");
+    const std::string enUso = ": está en uso por otro programa";
+    struct Caso {
+        const char* archivo;
+        Retencion como;
+        std::string texto;
+    };
+    const Caso casos[] = {
+        {"SOLUC.DBF", Retencion::Abierto, "No se puede abrir la tabla " + soluc().string() + enUso},
+        {"SOLUC.DBF", Retencion::Flock, "No se puede abrir la tabla " + soluc().string() + enUso},
+        {"ASIGT.DBF", Retencion::Abierto,
+         "No se puede abrir la tabla " + (carpeta() / "ASIGT.DBF").string() + enUso},
+        {"PERIODOS.DBF", Retencion::Abierto,
+         "No se puede abrir la tabla " + (carpeta() / "PERIODOS.DBF").string() + enUso},
+        {"PROFT.MDX", Retencion::Abierto,
+         "No se puede abrir la tabla " + (carpeta() / "PROFT.DBF").string() + ": su índice " +
+             (carpeta() / "PROFT.MDX").string() + " está en uso por otro programa"},
+    };
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.texto);
+        const hostil::Instantanea antes = hostil::instantanea(carpeta());
+        {
+            ProcesoQueBloquea otro(carpeta() / caso.archivo, caso.como);
+            ASSERT_TRUE(otro.bloqueado());
+            EXPECT_EQ(importar(), caso.texto);
+        }
+        comprobarQueNoSePerdioNada(antes);
+    }
+    // Once the other program lets go, the same import goes through.
+    EXPECT_EQ(importar(), "");
 }
 
 // A read-only work folder: the import opens its tables exclusively, which takes a write lock,

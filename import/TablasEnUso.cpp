@@ -1,0 +1,30 @@
+#include "import/TablasEnUso.h"
+
+#include "services/Error.h"
+#include "services/FileLock.h"
+#include "services/Paths.h"
+
+namespace qv {
+
+void rechazarTablasEnUso(const std::vector<std::filesystem::path>& tablas) {
+    // Each table followed by its index, so the first held file is the first one the run needs.
+    std::vector<std::filesystem::path> archivos;
+    for (const std::filesystem::path& tabla : tablas) {
+        archivos.push_back(tabla);
+        archivos.push_back(findFile(tabla.parent_path(), tabla.stem().string() + ".MDX"));
+    }
+    const std::vector<bool> retenidos = filesHeld(archivos);
+    for (std::size_t i = 0; i < archivos.size(); ++i) {
+        if (!retenidos[i]) {
+            continue;
+        }
+        const std::filesystem::path& tabla = tablas[i / 2];
+        const std::string motivo =
+            i % 2 == 0 ? std::string("está en uso por otro programa")
+                       : "su índice " + archivos[i].string() + " está en uso por otro programa";
+        throw TableError("No se puede abrir la tabla " + tabla.string() + ": " + motivo,
+                         tabla.string());
+    }
+}
+
+}  // namespace qv

@@ -1,0 +1,163 @@
+// Whether another program holds a file: open by another process whatever its locks, or locked.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "TableTestSupport.h"
+#include "services/FileLock.h"
+
+namespace qv::test {
+namespace {
+
+// How a child process holds the file.
+enum class Hold { Open, Flock, Fcntl, Ofd, Mapped, OpenedAndExited };
+
+bool takeHold(int fd, Hold how) {
+    struct flock fl {};
+    fl.l_type = F_RDLCK;
+    fl.l_whence = SEEK_SET;
+    switch (how) {
+        case Hold::Flock:
+            return ::flock(fd, LOCK_SH) == 0;
+        case Hold::Fcntl:
+            return ::fcntl(fd, F_SETLK, &fl) == 0;
+        case Hold::Ofd:
+            return ::fcntl(fd, F_OFD_SETLK, &fl) == 0;
+        case Hold::Mapped:
+            // The mapping outlives the descriptor.
+            return ::mmap(nullptr, 1, PROT_READ, MAP_SHARED, fd, 0) != MAP_FAILED &&
+                   ::close(fd) == 0;
+        case Hold::Open:
+        case Hold::OpenedAndExited:
+            return true;
+    }
+    return false;
+}
+
+// A child process that holds FILE as told until the object goes; one that only opened it has
+// already ended when the constructor returns.
+class HoldingChild {
+public:
+    HoldingChild(const std::filesystem::path& file, Hold how) {
+        int ready[2];
+        if (::pipe(ready) != 0 || ::pipe(m_release) != 0) {
+            throw std::runtime_error("pipe failed");
+        }
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            ::close(ready[0]);
+            ::close(m_release[1]);
+            const int fd = ::open(file.c_str(), O_RDONLY);
+            const char ok = fd >= 0 && takeHold(fd, how) ? 'y' : 'n';
+            (void)!::write(ready[1], &ok, 1);
+            if (how != Hold::OpenedAndExited) {
+                char go;
+                (void)!::read(m_release[0], &go, 1);
+            }
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        ::close(m_release[0]);
+        char ok = 'n';
+        (void)!::read(ready[0], &ok, 1);
+        ::close(ready[0]);
+        m_holding = ok == 'y';
+        if (how == Hold::OpenedAndExited) {
+            reap();
+        }
+    }
+    ~HoldingChild() { reap(); }
+    HoldingChild(const HoldingChild&) = delete;
+    HoldingChild& operator=(const HoldingChild&) = delete;
+
+    bool holding() const { return m_holding; }
+
+private:
+    void reap() {
+        if (m_release[1] >= 0) {
+            ::close(m_release[1]);
+            m_release[1] = -1;
+        }
+        if (m_pid > 0) {
+            ::waitpid(m_pid, nullptr, 0);
+            m_pid = -1;
+        }
+    }
+
+    pid_t m_pid = -1;
+    int m_release[2] = {-1, -1};
+    bool m_holding = false;
+};
+
+TEST(FileHeld, ByAnotherProcessWhateverItsLocks) {
+    struct Case {
+        const char* name;
+        Hold how;
+        bool held;
+        bool locked;
+    };
+    const Case cases[] = {
+        {"open, no lock", Hold::Open, true, false},
+        {"flock", Hold::Flock, true, true},
+        {"fcntl lock", Hold::Fcntl, true, true},
+        {"OFD lock", Hold::Ofd, true, true},
+        {"mapped, descriptor closed", Hold::Mapped, true, false},
+        {"opened and exited", Hold::OpenedAndExited, false, false},
+    };
+    TempFolder folder;
+    const std::filesystem::path file = folder / "SOLUC.DBF";
+    writeBytes(file, "tabla");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HoldingChild child(file, c.how);
+        ASSERT_TRUE(child.holding());
+        EXPECT_EQ(isFileHeld(file), c.held);
+        EXPECT_EQ(isFileLocked(file), c.locked);
+    }
+}
+
+TEST(FileHeld, ManyFilesInOneLookByFileNotByName) {
+    TempFolder folder;
+    for (const char* name : {"SOLUC.DBF", "PROFT.DBF", "ASIGT.DBF"}) {
+        writeBytes(folder / name, "tabla");
+    }
+    HoldingChild child(folder / "SOLUC.DBF", Hold::Open);
+    ASSERT_TRUE(child.holding());
+    // The other program keeps the file it opened under whatever name it has now.
+    std::filesystem::rename(folder / "ASIGT.DBF", folder / "ASIGT.OLD");
+    std::filesystem::rename(folder / "SOLUC.DBF", folder / "ASIGT.DBF");
+    std::filesystem::create_hard_link(folder / "ASIGT.DBF", folder / "OTRO.DBF");
+    const std::vector<std::filesystem::path> paths{folder / "PROFT.DBF", folder / "ASIGT.DBF",
+                                                   folder / "SOLUC.DBF", folder / "ASIGT.OLD",
+                                                   folder / "OTRO.DBF"};
+    EXPECT_EQ(filesHeld(paths), (std::vector<bool>{false, true, false, false, true}));
+    EXPECT_EQ(filesHeld({}), std::vector<bool>{});
+}
+
+TEST(FileHeld, NotByThisProcessNorWhenMissing) {
+    TempFolder folder;
+    const std::filesystem::path file = folder / "PROFT.DBF";
+    writeBytes(file, "tabla");
+    const int fd = ::open(file.c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    EXPECT_FALSE(isFileHeld(file));
+    ::close(fd);
+    {
+        // Our own table objects hold their files with locks: still ours.
+        LockedFile ours;
+        int error = 0;
+        ASSERT_EQ(ours.open(file, LockKind::Exclusive, error), LockedFile::Result::Locked);
+        EXPECT_FALSE(isFileHeld(file));
+    }
+    EXPECT_FALSE(isFileHeld(folder / "NOEXISTE.DBF"));
+}
+
+}  // namespace
+}  // namespace qv::test

@@ -1,0 +1,276 @@
+// A real Windows program, run with Wine, holds a work-folder table the way the timetabling
+// program does (share modes Wine keeps to itself, or a byte-range lock) while quorvane-cli runs:
+// the run is refused, nothing in the work folder changes, and the program's own write still
+// reaches the file it holds.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "hostile/HostileSupport.h"
+#include "import/Fixtures.h"
+
+namespace qv::prueba {
+namespace {
+
+namespace fs = std::filesystem;
+
+// What the Windows program appends to the file it held when it is told to stop.
+const char* const kMarca = "<sostenido>";
+
+fs::path prefijo() {
+    return TM_WINE_PREFIX;
+}
+fs::path trabajo() {
+    return prefijo() / "drive_c" / "VTEMP";
+}
+fs::path sostenerExe() {
+    return fs::path(TM_BIN_DIR) / "sostener.exe";
+}
+
+bool enElPath(const std::string& programa) {
+    const char* path = std::getenv("PATH");
+    std::string resto = path != nullptr ? path : "";
+    while (!resto.empty()) {
+        const std::size_t fin = resto.find(':');
+        const fs::path candidato = fs::path(resto.substr(0, fin)) / programa;
+        if (::access(candidato.c_str(), X_OK) == 0) {
+            return true;
+        }
+        resto = fin == std::string::npos ? "" : resto.substr(fin + 1);
+    }
+    return false;
+}
+
+// The environment every Wine program of the test gets: our prefix, no debug output, and no
+// prompt to install Mono or Gecko.
+std::vector<std::string> entornoWine() {
+    std::vector<std::string> entorno;
+    for (char** v = environ; *v != nullptr; ++v) {
+        const std::string variable = *v;
+        if (variable.rfind("WINEPREFIX=", 0) != 0 && variable.rfind("WINEDEBUG=", 0) != 0 &&
+            variable.rfind("WINEDLLOVERRIDES=", 0) != 0) {
+            entorno.push_back(variable);
+        }
+    }
+    entorno.push_back("WINEPREFIX=" + prefijo().string());
+    entorno.push_back("WINEDEBUG=-all");
+    entorno.push_back("WINEDLLOVERRIDES=mscoree,mshtml=");
+    return entorno;
+}
+
+std::string comillas(const std::string& texto) {
+    std::string salida = "'";
+    for (const char c : texto) {
+        salida += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    }
+    return salida + "'";
+}
+
+// The same Linux path as a Wine program sees it.
+std::string rutaWindows(const fs::path& ruta) {
+    std::string texto = "Z:" + fs::absolute(ruta).string();
+    for (char& c : texto) {
+        c = c == '/' ? '\\' : c;
+    }
+    return texto;
+}
+
+struct Resultado {
+    int estado = -1;
+    std::string salida;
+    std::string errores;
+};
+
+// Runs a shell command line in the Wine environment; stdout and stderr go to files in CARPETA.
+Resultado ejecutarEnWine(const std::string& orden, const fs::path& carpeta) {
+    std::string linea = "cd " + comillas(carpeta.string()) + " && env";
+    for (const std::string& variable : entornoWine()) {
+        if (variable.rfind("WINE", 0) == 0) {
+            linea += " " + comillas(variable);
+        }
+    }
+    const fs::path salida = carpeta / "salida.txt";
+    const fs::path errores = carpeta / "errores.txt";
+    linea += " " + orden + " >" + comillas(salida.string()) + " 2>" + comillas(errores.string()) +
+             " </dev/null";
+    Resultado r;
+    r.estado = ejecutar(linea);
+    r.salida = leerArchivo(salida);
+    r.errores = leerArchivo(errores);
+    return r;
+}
+
+Resultado cli(const std::string& argumentos, const fs::path& carpeta) {
+    return ejecutarEnWine(
+        comillas((fs::path(TM_BIN_DIR) / "quorvane-cli").string()) + " " + argumentos, carpeta);
+}
+
+bool terminaEn(const std::string& texto, const std::string& final) {
+    return texto.size() >= final.size() &&
+           texto.compare(texto.size() - final.size(), final.size(), final) == 0;
+}
+
+// sostener.exe holding FILE in MODE until it is told to stop; the destructor tells it and waits.
+class ProgramaWindows {
+public:
+    ProgramaWindows(const std::string& modo, const fs::path& archivo, const fs::path& carpeta)
+        : m_listo(carpeta / "listo"), m_fin(carpeta / "fin") {
+        fs::remove(m_listo);
+        fs::remove(m_fin);
+        std::vector<std::string> argumentos{"wine",
+                                            sostenerExe().string(),
+                                            modo,
+                                            rutaWindows(archivo),
+                                            rutaWindows(m_listo),
+                                            rutaWindows(m_fin)};
+        const std::vector<std::string> entorno = entornoWine();
+        std::vector<char*> argv;
+        for (std::string& a : argumentos) {
+            argv.push_back(a.data());
+        }
+        argv.push_back(nullptr);
+        std::vector<char*> envp;
+        for (const std::string& e : entorno) {
+            envp.push_back(const_cast<char*>(e.c_str()));
+        }
+        envp.push_back(nullptr);
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            ::execvpe("wine", argv.data(), envp.data());
+            ::_exit(127);
+        }
+    }
+    ~ProgramaWindows() { terminar(); }
+    ProgramaWindows(const ProgramaWindows&) = delete;
+    ProgramaWindows& operator=(const ProgramaWindows&) = delete;
+
+    // True once the program holds the file; false when it ended first or never got there.
+    bool esperarListo() {
+        const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (!fs::exists(m_listo)) {
+            int estado = 0;
+            if (m_pid <= 0 || ::waitpid(m_pid, &estado, WNOHANG) == m_pid ||
+                std::chrono::steady_clock::now() > limite) {
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return true;
+    }
+
+    // Tells the program to stop and answers its exit status (0: it wrote its mark and closed).
+    int terminar() {
+        if (m_pid <= 0) {
+            return m_estado;
+        }
+        escribirArchivo(m_fin, "");
+        int estado = 0;
+        ::waitpid(m_pid, &estado, 0);
+        m_pid = -1;
+        m_estado = WIFEXITED(estado) ? WEXITSTATUS(estado) : -1;
+        return m_estado;
+    }
+
+private:
+    fs::path m_listo;
+    fs::path m_fin;
+    pid_t m_pid = -1;
+    int m_estado = -1;
+};
+
+const char* const kModos[] = {"exclusivo", "denegar-escritura", "bloqueo"};
+
+class TablaRetenidaPorWine : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const bool hayWine = enElPath("wine") && enElPath("wineboot");
+        if (!hayWine || !fs::exists(sostenerExe())) {
+            const std::string falta = !hayWine ? "wine" : sostenerExe().string();
+            if (std::getenv("CI") != nullptr) {
+                GTEST_FAIL() << falta << " is missing; CI must run the Wine tests";
+            }
+            GTEST_SKIP() << falta << " is missing";
+        }
+        if (!fs::exists(prefijo() / "system.reg")) {
+            fs::create_directories(prefijo());
+            ASSERT_EQ(ejecutarEnWine("wineboot -i", m_carpeta.ruta()).estado, 0);
+        }
+    }
+
+    // A fresh work folder made by an export of the sample document.
+    void carpetaExportada() {
+        fs::remove_all(trabajo());
+        const Resultado r = exportar();
+        ASSERT_EQ(r.estado, 0) << r.salida << r.errores;
+        ASSERT_TRUE(fs::exists(trabajo() / "PROFT.DBF"));
+    }
+
+    static fs::path ejemplo() { return fs::path(TM_SOURCE_DIR) / "data" / "ejemplo.xml"; }
+
+    // quorvane-cli exportar of the sample document.
+    Resultado exportar() {
+        return cli("exportar " + comillas(ejemplo().string()) + " --plantilla 1", m_carpeta.ruta());
+    }
+
+    CarpetaTemporal m_carpeta;
+};
+
+TEST_F(TablaRetenidaPorWine, LaExportacionNoReemplazaNada) {
+    for (const char* modo : kModos) {
+        for (const char* tabla : {"PROFT.DBF", "ASIGT.DBF"}) {
+            SCOPED_TRACE(std::string(modo) + " " + tabla);
+            ASSERT_NO_FATAL_FAILURE(carpetaExportada());
+            const hostil::Instantanea antes = hostil::instantanea(trabajo());
+            ProgramaWindows programa(modo, trabajo() / tabla, m_carpeta.ruta());
+            ASSERT_TRUE(programa.esperarListo());
+
+            const Resultado r = exportar();
+            EXPECT_EQ(r.estado, 1);
+            EXPECT_NE(r.errores.find((trabajo() / tabla).string()), std::string::npos) << r.errores;
+            EXPECT_TRUE(terminaEn(r.errores, "está en uso por otro programa\n")) << r.errores;
+            EXPECT_TRUE(hostil::instantanea(trabajo()) == antes) << "work folder changed";
+
+            // The file the program held is still the one in the work folder.
+            ASSERT_EQ(programa.terminar(), 0);
+            EXPECT_TRUE(leerArchivo(trabajo() / tabla) == antes.at(tabla) + kMarca)
+                << "the program's write did not reach " << tabla << " in the work folder";
+        }
+    }
+}
+
+TEST_F(TablaRetenidaPorWine, LaImportacionNoLeeUnaSolucionAbierta) {
+    const fs::path documento = m_carpeta.ruta() / "horario.xml";
+    const fs::path resultado = m_carpeta.ruta() / "ResultadoVelkorhorario.xml";
+    escribirArchivo(documento, leerArchivo(ejemplo()));
+    for (const char* modo : kModos) {
+        SCOPED_TRACE(modo);
+        fs::remove(resultado);
+        ASSERT_NO_FATAL_FAILURE(carpetaExportada());
+        const fs::path soluc = trabajo() / "SOLUC.DBF";
+        escribirSoluc(soluc, {{"ANA", 1, 1, "MAT", "1A", "", "A1"}});
+        const hostil::Instantanea antes = hostil::instantanea(trabajo());
+        ProgramaWindows programa(modo, soluc, m_carpeta.ruta());
+        ASSERT_TRUE(programa.esperarListo());
+
+        const Resultado r = cli("importar " + comillas(documento.string()), m_carpeta.ruta());
+        EXPECT_EQ(r.estado, 1);
+        EXPECT_EQ(r.errores, "No se puede abrir la tabla " + soluc.string() +
+                                 ": está en uso por otro programa\n");
+        EXPECT_FALSE(fs::exists(resultado));
+        EXPECT_TRUE(hostil::instantanea(trabajo()) == antes) << "work folder changed";
+
+        ASSERT_EQ(programa.terminar(), 0);
+        EXPECT_TRUE(leerArchivo(soluc) == antes.at("SOLUC.DBF") + kMarca)
+            << "the program's write did not reach SOLUC.DBF in the work folder";
+    }
+}
+
+}  // namespace
+}  // namespace qv::prueba
