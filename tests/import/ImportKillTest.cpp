@@ -10,7 +10,6 @@
 
 #include <filesystem>
 #include <iostream>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -40,9 +39,14 @@ struct Salida {
 };
 
 // The result's date and time change from run to run.
-std::string sinFecha(const std::string& xml) {
-    static const std::regex fecha(" fecha=\"[^\"]*\"");
-    return std::regex_replace(xml, fecha, " fecha=\"\"", std::regex_constants::format_first_only);
+std::string sinFecha(std::string xml) {
+    const std::string atributo = " fecha=\"";
+    const std::size_t desde = xml.find(atributo);
+    if (desde != std::string::npos) {
+        const std::size_t valor = desde + atributo.size();
+        xml.erase(valor, xml.find('"', valor) - valor);
+    }
+    return xml;
 }
 
 std::set<std::string> nombresEn(const fs::path& carpeta) {
