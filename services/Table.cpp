@@ -19,6 +19,7 @@
 #include "services/DbfValue.h"
 #include "services/Error.h"
 #include "services/FileChanges.h"
+#include "services/FileDescriptor.h"
 #include "services/FileLock.h"
 #include "services/MdxIndex.h"
 #include "services/Paths.h"
@@ -77,23 +78,6 @@ bool readAll(int fd, std::string& content, int& errorNumber) {
         if (n == 0) {
             content.resize(done);  // shrank while reading
             break;
-        }
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
-bool writeAll(int fd, std::string_view data, off_t offset, int& errorNumber) {
-    size_t done = 0;
-    while (done < data.size()) {
-        ssize_t n =
-            ::pwrite(fd, data.data() + done, data.size() - done, offset + static_cast<off_t>(done));
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            errorNumber = errno;
-            return false;
         }
         done += static_cast<size_t>(n);
     }
