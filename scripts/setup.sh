@@ -11,6 +11,7 @@ packages=(
     clang libclang-rt-14-dev
     libx11-dev libxcb1-dev xvfb x11-utils
     python3-dbfread python3-dbf libdbd-xbase-perl
+    util-linux
 )
 
 missing=()
