@@ -34,19 +34,20 @@ std::uint64_t filasEnteras(std::string_view tail, std::size_t largo) {
 
 void comprobarSolucCompleta(const std::filesystem::path& soluc) {
     std::ifstream in(soluc, std::ios::binary);
-    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (bytes.size() < dbf::kMainHeaderLength) {
+    std::string cabecera(dbf::kMainHeaderLength, '\0');
+    if (!in.read(cabecera.data(), static_cast<std::streamsize>(cabecera.size()))) {
         return;  // opening the table has already said what is wrong with it
     }
-    const std::uint64_t cuenta = dbf::readU32(bytes, dbf::kRecordCountOffset);
-    const std::size_t largo = dbf::readU16(bytes, dbf::kRecordLengthOffset);
+    const std::uint64_t cuenta = dbf::readU32(cabecera, dbf::kRecordCountOffset);
+    const std::size_t largo = dbf::readU16(cabecera, dbf::kRecordLengthOffset);
+    // Only what lies past the counted rows is read: SOLUC may be large.
     const std::uint64_t finContadas =
-        dbf::readU16(bytes, dbf::kHeaderLengthOffset) + cuenta * largo;
-    if (finContadas >= bytes.size()) {
+        dbf::readU16(cabecera, dbf::kHeaderLengthOffset) + cuenta * largo;
+    if (!in.seekg(static_cast<std::streamoff>(finContadas))) {
         return;
     }
-    const std::uint64_t sinContar =
-        filasEnteras(std::string_view(bytes).substr(static_cast<std::size_t>(finContadas)), largo);
+    const std::string resto{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const std::uint64_t sinContar = filasEnteras(resto, largo);
     if (sinContar == 0) {
         return;
     }
