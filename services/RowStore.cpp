@@ -30,7 +30,11 @@ std::string_view RowStore::operator[](std::size_t i) const {
 void RowStore::push(std::string_view row) {
     if (m_size % m_rowsPerBlock == 0) {
         m_blocks.emplace_back();
-        m_blocks.back().reserve(m_rowsPerBlock * m_rowLength);
+        // The first block grows with its rows, so a small table takes little more than they do;
+        // a table that needs a second block is big, and its blocks are made whole at once.
+        if (m_blocks.size() > 1) {
+            m_blocks.back().reserve(m_rowsPerBlock * m_rowLength);
+        }
     }
     m_blocks.back().append(row.substr(0, m_rowLength));
     ++m_size;

@@ -8,8 +8,8 @@
 namespace qv {
 
 // The rows of an open table, all of one length, in file order. They are kept side by side in
-// blocks of about a megabyte, not as a string each: a row costs its own bytes and nothing more,
-// and a growing table never moves the rows it already holds.
+// blocks of about a megabyte, not as a string each: a row costs its own bytes and little more,
+// and a growing table moves no rows but those of its first block while that block fills.
 class RowStore {
 public:
     // Drops every row; the rows to come measure ROWLENGTH bytes (at least 1).
@@ -33,7 +33,7 @@ private:
     std::size_t m_rowLength = 1;
     std::size_t m_rowsPerBlock = 1;
     std::size_t m_size = 0;
-    std::vector<std::string> m_blocks;  // each reserved for m_rowsPerBlock rows when made
+    std::vector<std::string> m_blocks;  // m_rowsPerBlock rows each, the last maybe fewer
 };
 
 }  // namespace qv
