@@ -1,10 +1,15 @@
 #include <QApplication>
 
+#include <csignal>
+
 #include "app/MainForm.h"
 #include "app/NativeHostDocking.h"
 #include "services/Paths.h"
 
 int main(int argc, char** argv) {
+    // A write past the file-size limit then fails with EFBIG, which the run reports in its own
+    // words, instead of killing the process.
+    std::signal(SIGXFSZ, SIG_IGN);
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Quorvane"));
     qv::Session session(qv::workFolder(), qv::programFolder());

@@ -1,3 +1,4 @@
+#include <csignal>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -11,6 +12,9 @@
 
 // quorvane-cli: the export and import runs without a window.
 int main(int argc, char** argv) {
+    // A write past the file-size limit then fails with EFBIG, which the run reports in its own
+    // words, instead of killing the process.
+    std::signal(SIGXFSZ, SIG_IGN);
     using qv::cli::CliOptions;
     const std::vector<std::string> arguments(argv + 1, argv + argc);
     const std::optional<CliOptions> options = qv::cli::parseCliOptions(arguments);

@@ -5,6 +5,7 @@
 #include "formats/ExchangeDocument.h"
 #include "import/FechaCabecera.h"
 #include "import/ProfesoresCompletos.h"
+#include "import/SolucCompleta.h"
 #include "import/TablasImportacion.h"
 #include "import/TraspasarHorarios.h"
 #include "services/Error.h"
@@ -113,6 +114,7 @@ void BImportarClick(Session& session, UserPort& port) {
         staged::recoverInterrupted(session.carpetaTrabajo);
     }
     TablasImportacion tablas(session);
+    comprobarSolucCompleta(session.wwTableSoluc.path());
 
     session.DocumentoXML = std::make_unique<XmlDocument>();
     XmlDocument& doc = *session.DocumentoXML;

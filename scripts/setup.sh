@@ -13,6 +13,7 @@ packages=(
     python3-dbfread python3-dbf libdbd-xbase-perl
     python3 strace e2fsprogs mount
     wine gcc-mingw-w64-x86-64
+    util-linux
 )
 
 missing=()

@@ -193,6 +193,10 @@ void computeLayout(Header& header) {
     header.recordLength = static_cast<std::uint16_t>(offset);
 }
 
+std::uint64_t tableBytes(const Header& header, std::uint64_t recordCount) {
+    return header.headerLength + recordCount * header.recordLength + 1;
+}
+
 std::string dateAndCountBytes(const CalendarDate& date, std::uint32_t recordCount) {
     std::string bytes(7, '\0');
     bytes[0] = static_cast<char>(std::clamp(date.year - 1900, 0, 255));

@@ -62,6 +62,11 @@ inline constexpr int kIntegerWidth = 11;  // N 11,0
 inline constexpr int kFloatWidth = 20;    // N 20,4
 inline constexpr int kFloatDecimals = 4;
 
+// The largest table dBase engines open: a file of 2 GB (header, rows and end marker) and a
+// thousand million rows, whatever the 32-bit count in the header could say.
+inline constexpr std::uint64_t kMaxTableBytes = 2147483647;
+inline constexpr std::uint64_t kMaxRecords = 1000000000;
+
 // One field as the file describes it.
 struct Field {
     std::string name;
@@ -103,6 +108,9 @@ std::string serializeHeader(const Header& header);
 
 // Fills headerLength, recordLength and the field offsets for the header's level and fields.
 void computeLayout(Header& header);
+
+// Bytes of a file holding RECORDCOUNT rows under HEADER: header, rows and end marker.
+std::uint64_t tableBytes(const Header& header, std::uint64_t recordCount);
 
 // The three date bytes and the record count (bytes 1..7) as they stand in the header.
 std::string dateAndCountBytes(const CalendarDate& date, std::uint32_t recordCount);

@@ -24,6 +24,7 @@
 #include "services/MdxIndex.h"
 #include "services/Paths.h"
 #include "services/PrivateFolder.h"
+#include "services/RowStore.h"
 #include "services/Text.h"
 
 namespace qv {
@@ -264,6 +265,7 @@ struct Table::Impl {
     fs::path folder;
     std::string fileName;
     DateSource today = localToday;
+    TableLimits limits;
 
     bool active = false;
     OpenMode mode = OpenMode::Shared;
@@ -273,7 +275,7 @@ struct Table::Impl {
     LockedFile mdxFile;
     dbf::Header header;
     std::vector<FieldDef> fieldDefs;
-    std::vector<std::string> records;  // raw bytes, deletion flag first
+    RowStore records;  // raw bytes, deletion flag first
     bool hasIndex = false;
     mdx::IndexFile index;
     std::vector<int> tagField;  // the field each tag keys on; -1 when we cannot maintain it
@@ -343,21 +345,20 @@ struct Table::Impl {
         return i;
     }
 
-    std::string_view fieldBytes(const std::string& record, int field) const {
+    std::string_view fieldBytes(std::string_view record, int field) const {
         const dbf::Field& f = header.fields[static_cast<size_t>(field)];
-        return std::string_view(record).substr(static_cast<size_t>(f.offset),
-                                               static_cast<size_t>(f.width));
+        return record.substr(static_cast<size_t>(f.offset), static_cast<size_t>(f.width));
     }
 
     // The row reads and writes go to: the edit buffer, else the current visible row.
-    const std::string* currentRow() const {
+    std::optional<std::string_view> currentRow() const {
         if (state == TableState::Edit || state == TableState::Insert) {
-            return &buffer;
+            return buffer;
         }
         if (pos >= 0 && pos < static_cast<int>(visible.size())) {
-            return &records[static_cast<size_t>(visible[static_cast<size_t>(pos)])];
+            return records[static_cast<size_t>(visible[static_cast<size_t>(pos)])];
         }
-        return nullptr;
+        return std::nullopt;
     }
 
     std::string blankRow;  // what append() starts from, made whenever the header is read
@@ -381,12 +382,12 @@ struct Table::Impl {
             fail("No se puede leer la tabla " + shownPath() + ": " + systemErrorText(error));
         }
         dbf::Header parsed = dbf::parseHeader(content, shownPath());
-        std::vector<std::string> rows;
-        rows.reserve(parsed.recordCount);
+        const std::string_view data = std::string_view(content).substr(parsed.headerLength);
+        RowStore rows;
+        rows.reset(parsed.recordLength);
         for (std::uint32_t r = 0; r < parsed.recordCount; ++r) {
-            rows.emplace_back(
-                content.substr(parsed.headerLength + static_cast<size_t>(r) * parsed.recordLength,
-                               parsed.recordLength));
+            rows.push(
+                data.substr(static_cast<size_t>(r) * parsed.recordLength, parsed.recordLength));
         }
         header = std::move(parsed);
         records = std::move(rows);
@@ -501,7 +502,7 @@ struct Table::Impl {
         return withoutTrailingBlanks(raw) == withoutTrailingBlanks(wanted);
     }
 
-    bool passesFilter(const std::string& record) const {
+    bool passesFilter(std::string_view record) const {
         if (!filtered || !filterSpec) {
             return true;
         }
@@ -512,7 +513,7 @@ struct Table::Impl {
     void rebuildView(int keepRecord) {
         visible.clear();
         for (size_t r = 0; r < records.size(); ++r) {
-            const std::string& record = records[r];
+            const std::string_view record = records[r];
             if (!record.empty() && record[0] == dbf::kDeletedFlag) {
                 continue;
             }
@@ -621,6 +622,9 @@ struct Table::Impl {
         refreshIfChanged();
         const CalendarDate date = today();
         const bool appended = state == TableState::Insert;
+        if (appended) {
+            requireRoomForRow();
+        }
         const int record = appended ? static_cast<int>(records.size()) : editing;
         if (privateFolder) {
             keepPosted(record, date);
@@ -648,6 +652,21 @@ struct Table::Impl {
         }
     }
 
+    // Checked before a row is kept or written: a table a dBase engine could not open is of no
+    // use, and in a private folder the rows would pile up in memory first.
+    void requireRoomForRow() const {
+        const std::uint64_t rows = std::uint64_t{header.recordCount} + 1;
+        if (rows > limits.maxRecords) {
+            fail("No se puede escribir la tabla " + shownPath() + ": superaría las " +
+                 groupedDigits(limits.maxRecords) + " filas, el máximo de una tabla dBase");
+        }
+        if (dbf::tableBytes(header, rows) > limits.maxFileBytes) {
+            fail("No se puede escribir la tabla " + shownPath() + ": superaría los " +
+                 groupedDigits(limits.maxFileBytes) +
+                 " bytes, el tamaño máximo de una tabla dBase");
+        }
+    }
+
     void writeThrough(int record, const CalendarDate& date) {
         const off_t offset = static_cast<off_t>(header.headerLength) +
                              static_cast<off_t>(record) * header.recordLength;
@@ -658,13 +677,13 @@ struct Table::Impl {
             writeOrFail(dbfFile.fd(), dbf::dateAndCountBytes(date, header.recordCount + 1),
                         dbf::kDateOffset, dbfPath);
             cutAfter(offset + header.recordLength + 1);
-            records.push_back(buffer);
+            records.push(buffer);
             ++header.recordCount;
         } else {
             writeOrFail(dbfFile.fd(), buffer, offset, dbfPath);
             writeOrFail(dbfFile.fd(), dbf::dateAndCountBytes(date, header.recordCount).substr(0, 3),
                         dbf::kDateOffset, dbfPath);
-            records[static_cast<size_t>(record)] = buffer;
+            records.replace(static_cast<size_t>(record), buffer);
         }
         header.updated = date;
         noteFileChange(dbfFile.identity());
@@ -681,10 +700,10 @@ struct Table::Impl {
 
     void keepPosted(int record, const CalendarDate& date) {
         if (record == static_cast<int>(records.size())) {
-            records.push_back(std::move(buffer));
+            records.push(buffer);
             ++header.recordCount;
         } else {
-            records[static_cast<size_t>(record)] = std::move(buffer);
+            records.replace(static_cast<size_t>(record), buffer);
         }
         header.updated = date;
         if (firstUnwritten == kNothingPending) {
@@ -699,18 +718,17 @@ struct Table::Impl {
             return;
         }
         const size_t from = firstUnwritten;
-        std::string rows;
-        rows.reserve((records.size() - from) * header.recordLength + 1);
-        for (size_t r = from; r < records.size(); ++r) {
-            rows += records[r];
+        // Straight from where the rows are kept: a copy would double the memory of a big table.
+        off_t offset = static_cast<off_t>(header.headerLength) +
+                       static_cast<off_t>(from) * header.recordLength;
+        for (std::string_view run : records.runsFrom(from)) {
+            writeOrFail(dbfFile.fd(), run, offset, dbfPath);
+            offset += static_cast<off_t>(run.size());
         }
-        rows += dbf::kEndMarker;
-        const off_t offset = static_cast<off_t>(header.headerLength) +
-                             static_cast<off_t>(from) * header.recordLength;
-        writeOrFail(dbfFile.fd(), rows, offset, dbfPath);
+        writeOrFail(dbfFile.fd(), std::string_view(&dbf::kEndMarker, 1), offset, dbfPath);
         writeOrFail(dbfFile.fd(), dbf::dateAndCountBytes(header.updated, header.recordCount),
                     dbf::kDateOffset, dbfPath);
-        cutAfter(offset + static_cast<off_t>(rows.size()));
+        cutAfter(offset + 1);
         firstUnwritten = kNothingPending;
         forgetPendingWrites(this);
         noteFileChange(dbfFile.identity());
@@ -872,6 +890,10 @@ const std::string& Table::objectName() const {
 
 void Table::setDateSource(DateSource today) {
     m_impl->today = today ? std::move(today) : DateSource(localToday);
+}
+
+void Table::setLimits(TableLimits limits) {
+    m_impl->limits = limits;
 }
 
 void Table::create(const fs::path& folder, const std::string& fileName,
@@ -1218,7 +1240,7 @@ bool Table::hasField(std::string_view name) const {
 std::string Table::asString(std::string_view field) const {
     const Impl& d = *m_impl;
     int i = d.fieldIndex(field);
-    const std::string* row = d.currentRow();
+    const std::optional<std::string_view> row = d.currentRow();
     if (!row) {
         return {};
     }
@@ -1279,7 +1301,7 @@ double Table::asFloat(std::string_view field) const {
 bool Table::isNull(std::string_view field) const {
     const Impl& d = *m_impl;
     int i = d.fieldIndex(field);
-    const std::string* row = d.currentRow();
+    const std::optional<std::string_view> row = d.currentRow();
     if (!row) {
         return true;
     }
@@ -1348,7 +1370,7 @@ bool Table::locate(std::string_view fieldNames, const std::vector<std::string>& 
     }
     d.checkBrowseMode();
     for (size_t p = 0; p < d.visible.size(); ++p) {
-        const std::string& record = d.records[static_cast<size_t>(d.visible[p])];
+        const std::string_view record = d.records[static_cast<size_t>(d.visible[p])];
         bool all = true;
         for (size_t k = 0; k < fields.size() && all; ++k) {
             all = d.matches(fields[k], record, values[k]);

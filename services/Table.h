@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -7,12 +8,20 @@
 #include <vector>
 
 #include "services/CalendarDate.h"
+#include "services/DbfHeader.h"
 #include "services/TableSchema.h"
 
 namespace qv {
 
 enum class OpenMode { Shared, Exclusive };
 enum class TableState { Inactive, Browse, Edit, Insert };
+
+// How far a table may grow. Appending past either limit is refused before anything is written
+// or kept, so a table never holds more than a dBase engine can open, in the file or in memory.
+struct TableLimits {
+    std::uint64_t maxFileBytes = dbf::kMaxTableBytes;
+    std::uint64_t maxRecords = dbf::kMaxRecords;
+};
 
 // A dBase table object, bound to a file by folder and name the way the main window's
 // components are. Values are ANSI (Windows-1252) text. Every failure throws TableError (or
@@ -41,6 +50,8 @@ public:
     const std::string& objectName() const;
     // Where posts take the header's date of last update from (the local date by default).
     void setDateSource(DateSource today);
+    // Lower limits than dBase's own (the default), so that tests reach them with small tables.
+    void setLimits(TableLimits limits);
 
     // Writes an empty table, and a production .MDX when it has indexes, replacing any table of
     // that name whatever its letter case; the new files get the name as given. The dBase level is
@@ -89,8 +100,8 @@ public:
     // The current row in Edit state; TableError when there is no current row.
     void edit();
     // Writes the row being appended or edited to the file (and its index) at once, or keeps it
-    // for close() in a private folder; nothing to do in Browse state. On failure the row stays
-    // in Edit or Insert state.
+    // for close() in a private folder; nothing to do in Browse state. A new row that would take
+    // the table past its limits is refused. On failure the row stays in Edit or Insert state.
     void post();
     void cancel();
     TableState state() const;

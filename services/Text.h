@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -26,6 +27,9 @@ std::string upperAZ(std::string_view text);
 
 // Lower-cases only the letters A to Z; every other byte stays as it is.
 std::string lowerAZ(std::string_view text);
+
+// VALUE in decimal digits grouped in threes by dots, as numbers read in Spanish ("2.147.483.647").
+std::string groupedDigits(std::uint64_t value);
 
 // Equality of two ANSI texts without regard to letter case, accented letters folded too
 // ('Á' equals 'á'), as the Windows locale compares them.

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 
 namespace fs = std::filesystem;
@@ -26,6 +27,16 @@ const char* const kOneSchoolDay = R"(<?xml version="1.0" encoding="UTF-8"?>
 std::string readAll(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Every entry of FOLDER by name: a file's bytes, or a mark for a folder (a staging folder left).
+std::map<fs::path, std::string> folderContents(const fs::path& folder) {
+    std::map<fs::path, std::string> contents;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        contents[entry.path().filename()] =
+            entry.is_regular_file() ? readAll(entry.path()) : std::string("(carpeta)");
+    }
+    return contents;
 }
 
 struct Outcome {
@@ -54,14 +65,16 @@ protected:
         return path;
     }
 
-    // Runs PROGRAM with ARGS (already quoted for the shell) and WINEPREFIX in the test folder.
+    // Runs PROGRAM with ARGS (already quoted for the shell) and WINEPREFIX in the test folder;
+    // LAUNCHER, when given, starts it (prlimit with its options, say).
     Outcome run(const std::string& args,
-                const fs::path& program = fs::path(TM_BIN_DIR) / "quorvane-cli") {
+                const fs::path& program = fs::path(TM_BIN_DIR) / "quorvane-cli",
+                const std::string& launcher = {}) {
         const fs::path out = m_root / "out.txt", err = m_root / "err.txt";
         const std::string command = "cd '" + m_root.string() + "' && WINEPREFIX='" +
-                                    (m_root / "wine").string() + "' '" + program.string() + "' " +
-                                    args + " >'" + out.string() + "' 2>'" + err.string() +
-                                    "' </dev/null";
+                                    (m_root / "wine").string() + "' " + launcher + " '" +
+                                    program.string() + "' " + args + " >'" + out.string() +
+                                    "' 2>'" + err.string() + "' </dev/null";
         const int raw = std::system(command.c_str());
         Outcome o;
         o.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -156,6 +169,26 @@ TEST_F(Cli, HourTemplateFromTheOptionOrTheFirstSchoolDay) {
     const std::string periodos = readAll(workFolder() / "PERIODOS.DBF");
     EXPECT_NE(periodos.find("Jornada de tarde"), std::string::npos);
     EXPECT_EQ(periodos.find("Jornada de ma"), std::string::npos);
+}
+
+// Files may not grow past a few kilobytes: the tables cannot be written, and the program says so
+// in its own words instead of being killed by SIGXFSZ; the earlier export stays as it was.
+TEST_F(Cli, FileSizeLimitIsReportedAndLeavesTheWorkFolder) {
+    const std::string sample = (fs::path(TM_SOURCE_DIR) / "data" / "ejemplo.xml").string();
+    ASSERT_EQ(run("exportar '" + sample + "' --plantilla 2").status, 0);
+    const auto before = folderContents(workFolder());
+
+    const Outcome o = run("exportar '" + sample + "' --plantilla 1",
+                          fs::path(TM_BIN_DIR) / "quorvane-cli", "prlimit --fsize=4096");
+    EXPECT_EQ(o.status, 1) << "the program did not end by itself";
+    const std::string tail = "el archivo supera el tamaño máximo permitido\n";
+    EXPECT_EQ(o.err.find("No se puede escribir en "), 0U) << o.err;
+    EXPECT_TRUE(o.err.size() >= tail.size() &&
+                o.err.compare(o.err.size() - tail.size(), tail.size(), tail) == 0)
+        << o.err;
+    EXPECT_EQ(o.out.find("Proceso finalizado"), std::string::npos);
+
+    EXPECT_TRUE(folderContents(workFolder()) == before) << "the work folder changed";
 }
 
 TEST_F(Cli, ImportWithoutItsTablesIsReported) {

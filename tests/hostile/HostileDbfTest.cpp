@@ -263,6 +263,69 @@ TEST_F(ImportacionHostil, SolucDanada) {
     }
 }
 
+// A SOLUC whose file holds rows past its header's count, as one the timetabling program is still
+// saving: refused, since reading by the count would lose lessons without a word. Bytes after the
+// counted rows that are no whole row (the end marker, a cut-off row, zeros) are no rows.
+TEST_F(ImportacionHostil, SolucConFilasSinContar) {
+    const prueba::Leccion ana{"ANA", 1, 1, "MAT", "1A", "", "A1"};
+    prueba::escribirSoluc(soluc(), {ana, ana, ana});
+    const std::string tres = prueba::leerArchivo(soluc());
+    ASSERT_EQ(tres.size(), 257u + 3 * 33u + 1u);
+    const std::string sinMarca = tres.substr(0, tres.size() - 1);
+    const std::string incompleta =
+        "La tabla %P está incompleta: su cabecera cuenta %N, pero el archivo guarda 3. Guarde de "
+        "nuevo el horario en Velkorin y repita la importación.";
+    const SolucDanada casos[] = {
+        {"count 0, three rows", [](std::string& b) { b[4] = 0; }, incompleta},
+        {"count 1, three rows", [](std::string& b) { b[4] = 1; }, incompleta},
+        {"count 2, three rows", [](std::string& b) { b[4] = 2; }, incompleta},
+        {"count 2, three rows, no end marker",
+         [&](std::string& b) {
+             b = sinMarca;
+             b[4] = 2;
+         },
+         incompleta},
+        {"count 2, the third row flagged deleted",
+         [](std::string& b) {
+             b[4] = 2;
+             b[257 + 2 * 33] = '*';
+         },
+         incompleta},
+        {"count 3, three rows and the end marker", [](std::string&) {}, ""},
+        {"count 3, three rows, no end marker", [&](std::string& b) { b = sinMarca; }, ""},
+        {"count 3, a cut-off fourth row",
+         [&](std::string& b) { b = sinMarca + tres.substr(257, 20); }, ""},
+        {"count 3, zeros after the end marker", [](std::string& b) { b += std::string(66, '\0'); },
+         ""},
+    };
+    for (const SolucDanada& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        std::string bytes = tres;
+        c.danar(bytes);
+        prueba::escribirArchivo(soluc(), bytes);
+        prueba::escribirArchivo(salida(), "anterior");
+        m_port.mensajes.clear();
+        m_session.ResultadoTraspaso = 0;
+        const hostil::Instantanea antes = hostil::instantanea(carpeta());
+        if (c.mensaje.empty()) {
+            EXPECT_EQ(importar(), "");
+            EXPECT_EQ(m_port.mensajes, std::vector<std::string>{"Proceso finalizado"});
+            // All three lessons of the one teacher.
+            EXPECT_NE(prueba::leerArchivo(salida()).find(
+                          "seq=\"HORARIO_REGULAR_PROFESOR_1\" registros=\"3\""),
+                      std::string::npos);
+            continue;
+        }
+        const int cuenta = static_cast<unsigned char>(bytes[4]);
+        std::string esperado = c.mensaje;
+        esperado.replace(esperado.find("%P"), 2, soluc().string());
+        esperado.replace(esperado.find("%N"), 2,
+                         std::to_string(cuenta) + (cuenta == 1 ? " fila" : " filas"));
+        EXPECT_EQ(importar(), esperado);
+        comprobarQueNoSePerdioNada(antes);
+    }
+}
+
 TEST_F(ImportacionHostil, ProftSinUnCampo) {
     for (const char* falta : {"F_TOMAPOS", "X_EMPLEADO", "ABREV"}) {
         SCOPED_TRACE(falta);

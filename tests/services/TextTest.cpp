@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
+#include <utility>
 
 #include "services/Error.h"
 #include "services/Text.h"
@@ -166,6 +168,22 @@ INSTANTIATE_TEST_SUITE_P(Cases, ToIntegerRejects,
                          ::testing::Values("", " ", "$xyz", "$", "0x1A", "x1A", "12a", "42 ", "1 2",
                                            "+", "-", "--1", "1.5", "2147483648", "-2147483649",
                                            "99999999999999999999", "$100000000", "\t5"));
+
+TEST(GroupedDigits, DotsEveryThreeDigitsFromTheRight) {
+    const std::pair<std::uint64_t, const char*> cases[] = {
+        {0, "0"},
+        {7, "7"},
+        {999, "999"},
+        {1000, "1.000"},
+        {152, "152"},
+        {1000000000, "1.000.000.000"},
+        {2147483647, "2.147.483.647"},
+        {18446744073709551615u, "18.446.744.073.709.551.615"},
+    };
+    for (const auto& [value, text] : cases) {
+        EXPECT_EQ(groupedDigits(value), text);
+    }
+}
 
 TEST(ConversionError, MessageIsUtf8) {
     const ConversionError e("8\xBA");  // "8º" in the table code page
