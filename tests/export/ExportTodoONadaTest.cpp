@@ -3,8 +3,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -24,6 +22,7 @@
 #include "services/Table.h"
 #include "services/UserPort.h"
 #include "services/XmlDocument.h"
+#include "support/HoldingChild.h"
 
 namespace qv::prueba {
 namespace {
@@ -93,51 +92,14 @@ std::vector<std::string> diferencias(const Instantanea& antes, const Instantanea
     return distintas;
 }
 
-// Another program holding a file open: a child process with a read lock on it until the
-// object goes.
-class OtroPrograma {
-public:
-    explicit OtroPrograma(const fs::path& archivo) {
-        int listo[2];
-        if (::pipe(listo) != 0 || ::pipe(m_fin) != 0) {
-            return;
-        }
-        m_pid = ::fork();
-        if (m_pid == 0) {
-            ::close(listo[0]);
-            ::close(m_fin[1]);
-            const int fd = ::open(archivo.c_str(), O_RDONLY);
-            struct flock fl {};
-            fl.l_type = F_RDLCK;
-            fl.l_whence = SEEK_SET;
-            const char ok = fd >= 0 && ::fcntl(fd, F_SETLK, &fl) == 0 ? '1' : '0';
-            (void)!::write(listo[1], &ok, 1);
-            char nada = 0;
-            (void)!::read(m_fin[0], &nada, 1);
-            ::_exit(0);
-        }
-        ::close(listo[1]);
-        ::close(m_fin[0]);
-        char ok = '0';
-        m_retiene = ::read(listo[0], &ok, 1) == 1 && ok == '1';
-        ::close(listo[0]);
-    }
-    ~OtroPrograma() {
-        ::close(m_fin[1]);
-        if (m_pid > 0) {
-            ::waitpid(m_pid, nullptr, 0);
-        }
-    }
-    OtroPrograma(const OtroPrograma&) = delete;
-    OtroPrograma& operator=(const OtroPrograma&) = delete;
-
-    bool retiene() const { return m_retiene; }
-
-private:
-    pid_t m_pid = -1;
-    int m_fin[2] = {-1, -1};
-    bool m_retiene = false;
-};
+// Another program holding a file open: a read lock on it, taken in a child process.
+bool bloqueoDeLectura(const fs::path& archivo) {
+    const int fd = ::open(archivo.c_str(), O_RDONLY);
+    struct flock fl {};
+    fl.l_type = F_RDLCK;
+    fl.l_whence = SEEK_SET;
+    return fd >= 0 && ::fcntl(fd, F_SETLK, &fl) == 0;
+}
 
 class ExportTodoONada : public ::testing::Test {
 protected:
@@ -264,8 +226,8 @@ TEST_F(ExportTodoONada, FileHeldByAnotherProgramEndsTheRunBeforeAnythingIsReplac
         carpetaAnterior();
         const Instantanea antes = instantanea(trabajo());
         {
-            OtroPrograma otro(trabajo() / caso.retenido);
-            ASSERT_TRUE(otro.retiene());
+            test::HoldingChild otro([&] { return bloqueoDeLectura(trabajo() / caso.retenido); });
+            ASSERT_TRUE(otro.holding());
             sinCambios(antes, caso.texto);
         }
         // Once the other program lets go, the same export goes through.
@@ -342,54 +304,18 @@ TEST_F(ExportTodoONada, MoveThatFailsAtTheEndPutsEveryFileBack) {
     EXPECT_EQ(session().ResultadoTraspaso, 0);
 }
 
-// Another run of the program on the same work folder: a child process holding the folder's run
-// lock until the object goes.
-class OtroTraspaso {
-public:
-    explicit OtroTraspaso(const fs::path& carpeta) {
-        int listo[2];
-        if (::pipe(listo) != 0 || ::pipe(m_fin) != 0) {
-            return;
-        }
-        m_pid = ::fork();
-        if (m_pid == 0) {
-            ::close(listo[0]);
-            ::close(m_fin[1]);
-            const int fd = ::open(carpeta.c_str(), O_RDONLY | O_DIRECTORY);
-            const char ok = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? '1' : '0';
-            (void)!::write(listo[1], &ok, 1);
-            char nada = 0;
-            (void)!::read(m_fin[0], &nada, 1);
-            ::_exit(0);
-        }
-        ::close(listo[1]);
-        ::close(m_fin[0]);
-        char ok = '0';
-        m_tiene = ::read(listo[0], &ok, 1) == 1 && ok == '1';
-        ::close(listo[0]);
-    }
-    ~OtroTraspaso() {
-        ::close(m_fin[1]);
-        if (m_pid > 0) {
-            ::waitpid(m_pid, nullptr, 0);
-        }
-    }
-    OtroTraspaso(const OtroTraspaso&) = delete;
-    OtroTraspaso& operator=(const OtroTraspaso&) = delete;
-
-    bool tiene() const { return m_tiene; }
-
-private:
-    pid_t m_pid = -1;
-    int m_fin[2] = {-1, -1};
-    bool m_tiene = false;
-};
+// Another run of the program on the same work folder: the folder's run lock, taken in a child
+// process.
+bool cerrojoDeTraspaso(const fs::path& carpeta) {
+    const int fd = ::open(carpeta.c_str(), O_RDONLY | O_DIRECTORY);
+    return fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+}
 
 TEST_F(ExportTodoONada, AnotherRunOnTheSameFolderEndsThisOneBeforeItTouchesAnything) {
     carpetaAnterior();
     const Instantanea antes = instantanea(trabajo());
-    OtroTraspaso otro(trabajo());
-    ASSERT_TRUE(otro.tiene());
+    test::HoldingChild otro([&] { return cerrojoDeTraspaso(trabajo()); });
+    ASSERT_TRUE(otro.holding());
     sinCambios(antes, "Ya hay otro traspaso en curso en la carpeta de trabajo '" +
                           trabajo().string() + "': espere a que termine y vuelva a intentarlo");
 }

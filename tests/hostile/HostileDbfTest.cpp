@@ -10,7 +10,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <functional>
@@ -25,6 +24,7 @@
 #include "services/Error.h"
 #include "services/Session.h"
 #include "services/Table.h"
+#include "support/HoldingChild.h"
 
 namespace qv {
 namespace {
@@ -95,7 +95,12 @@ std::string solucConDiaYHora(int ancho, const std::string& dia, const std::strin
 // Windows program under Wine does, its share modes kept where no lock shows).
 enum class Retencion { Fcntl, Flock, Abierto };
 
-bool retener(int fd, Retencion como) {
+// Runs in the child: opens FILE and holds it as told.
+bool retener(const fs::path& archivo, Retencion como = Retencion::Fcntl) {
+    const int fd = ::open(archivo.c_str(), O_RDWR);
+    if (fd < 0) {
+        return false;
+    }
     struct flock fl {};
     fl.l_type = F_WRLCK;
     fl.l_whence = SEEK_SET;
@@ -109,47 +114,6 @@ bool retener(int fd, Retencion como) {
     }
     return false;
 }
-
-// A child process holding a file until it is destroyed.
-class ProcesoQueBloquea {
-public:
-    explicit ProcesoQueBloquea(const fs::path& archivo, Retencion como = Retencion::Fcntl) {
-        int listo[2];
-        int suelta[2];
-        if (::pipe(listo) != 0 || ::pipe(suelta) != 0) {
-            throw std::runtime_error("pipe failed");
-        }
-        m_pid = ::fork();
-        if (m_pid == 0) {
-            ::close(listo[0]);
-            ::close(suelta[1]);
-            const int fd = ::open(archivo.c_str(), O_RDWR);
-            const char ok = (fd >= 0 && retener(fd, como)) ? 'y' : 'n';
-            (void)!::write(listo[1], &ok, 1);
-            char fin;
-            (void)!::read(suelta[0], &fin, 1);
-            ::_exit(0);
-        }
-        ::close(listo[1]);
-        ::close(suelta[0]);
-        m_suelta = suelta[1];
-        char ok = 'n';
-        (void)!::read(listo[0], &ok, 1);
-        ::close(listo[0]);
-        m_bloqueado = ok == 'y';
-    }
-    ~ProcesoQueBloquea() {
-        ::close(m_suelta);
-        int estado = 0;
-        ::waitpid(m_pid, &estado, 0);
-    }
-    bool bloqueado() const { return m_bloqueado; }
-
-private:
-    pid_t m_pid = -1;
-    int m_suelta = -1;
-    bool m_bloqueado = false;
-};
 
 class ImportacionHostil : public ::testing::Test {
 protected:
@@ -359,8 +323,8 @@ TEST_F(ImportacionHostil, TablaBloqueadaPorOtroProceso) {
         SCOPED_TRACE(tabla);
         const hostil::Instantanea antes = hostil::instantanea(carpeta());
         {
-            ProcesoQueBloquea otro(carpeta() / tabla);
-            ASSERT_TRUE(otro.bloqueado());
+            test::HoldingChild otro([&] { return retener(carpeta() / tabla); });
+            ASSERT_TRUE(otro.holding());
             EXPECT_EQ(importar(), "No se puede abrir la tabla " + (carpeta() / tabla).string() +
                                       ": está en uso por otro programa");
         }
@@ -394,8 +358,8 @@ TEST_F(ImportacionHostil, TablaAbiertaPorOtroProgramaSinBloqueoVisible) {
         SCOPED_TRACE(caso.texto);
         const hostil::Instantanea antes = hostil::instantanea(carpeta());
         {
-            ProcesoQueBloquea otro(carpeta() / caso.archivo, caso.como);
-            ASSERT_TRUE(otro.bloqueado());
+            test::HoldingChild otro([&] { return retener(carpeta() / caso.archivo, caso.como); });
+            ASSERT_TRUE(otro.holding());
             EXPECT_EQ(importar(), caso.texto);
         }
         comprobarQueNoSePerdioNada(antes);

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/mman.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -12,6 +11,7 @@
 
 #include "TableTestSupport.h"
 #include "services/FileLock.h"
+#include "support/HoldingChild.h"
 
 namespace qv::test {
 namespace {
@@ -19,7 +19,12 @@ namespace {
 // How a child process holds the file.
 enum class Hold { Open, Flock, Fcntl, Ofd, Mapped, OpenedAndExited };
 
-bool takeHold(int fd, Hold how) {
+// Runs in the child: opens FILE and holds it HOW.
+bool takeHold(const std::filesystem::path& file, Hold how) {
+    const int fd = ::open(file.c_str(), O_RDONLY);
+    if (fd < 0) {
+        return false;
+    }
     struct flock fl {};
     fl.l_type = F_RDLCK;
     fl.l_whence = SEEK_SET;
@@ -41,61 +46,6 @@ bool takeHold(int fd, Hold how) {
     return false;
 }
 
-// A child process that holds FILE as told until the object goes; one that only opened it has
-// already ended when the constructor returns.
-class HoldingChild {
-public:
-    HoldingChild(const std::filesystem::path& file, Hold how) {
-        int ready[2];
-        if (::pipe(ready) != 0 || ::pipe(m_release) != 0) {
-            throw std::runtime_error("pipe failed");
-        }
-        m_pid = ::fork();
-        if (m_pid == 0) {
-            ::close(ready[0]);
-            ::close(m_release[1]);
-            const int fd = ::open(file.c_str(), O_RDONLY);
-            const char ok = fd >= 0 && takeHold(fd, how) ? 'y' : 'n';
-            (void)!::write(ready[1], &ok, 1);
-            if (how != Hold::OpenedAndExited) {
-                char go;
-                (void)!::read(m_release[0], &go, 1);
-            }
-            ::_exit(0);
-        }
-        ::close(ready[1]);
-        ::close(m_release[0]);
-        char ok = 'n';
-        (void)!::read(ready[0], &ok, 1);
-        ::close(ready[0]);
-        m_holding = ok == 'y';
-        if (how == Hold::OpenedAndExited) {
-            reap();
-        }
-    }
-    ~HoldingChild() { reap(); }
-    HoldingChild(const HoldingChild&) = delete;
-    HoldingChild& operator=(const HoldingChild&) = delete;
-
-    bool holding() const { return m_holding; }
-
-private:
-    void reap() {
-        if (m_release[1] >= 0) {
-            ::close(m_release[1]);
-            m_release[1] = -1;
-        }
-        if (m_pid > 0) {
-            ::waitpid(m_pid, nullptr, 0);
-            m_pid = -1;
-        }
-    }
-
-    pid_t m_pid = -1;
-    int m_release[2] = {-1, -1};
-    bool m_holding = false;
-};
-
 TEST(FileHeld, ByAnotherProcessWhateverItsLocks) {
     struct Case {
         const char* name;
@@ -116,7 +66,8 @@ TEST(FileHeld, ByAnotherProcessWhateverItsLocks) {
     writeBytes(file, "tabla");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        HoldingChild child(file, c.how);
+        // One that only opened the file has already ended when the constructor returns.
+        HoldingChild child([&] { return takeHold(file, c.how); }, c.how != Hold::OpenedAndExited);
         ASSERT_TRUE(child.holding());
         EXPECT_EQ(isFileHeld(file), c.held);
         EXPECT_EQ(isFileLocked(file), c.locked);
@@ -128,7 +79,7 @@ TEST(FileHeld, ManyFilesInOneLookByFileNotByName) {
     for (const char* name : {"SOLUC.DBF", "PROFT.DBF", "ASIGT.DBF"}) {
         writeBytes(folder / name, "tabla");
     }
-    HoldingChild child(folder / "SOLUC.DBF", Hold::Open);
+    HoldingChild child([&] { return takeHold(folder / "SOLUC.DBF", Hold::Open); });
     ASSERT_TRUE(child.holding());
     // The other program keeps the file it opened under whatever name it has now.
     std::filesystem::rename(folder / "ASIGT.DBF", folder / "ASIGT.OLD");

@@ -4,9 +4,6 @@
 #include "services/StagedCommit.h"
 
 #include <gtest/gtest.h>
-#include <sys/file.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <fstream>
@@ -17,6 +14,7 @@
 #include "TableTestSupport.h"
 #include "services/Error.h"
 #include "services/WorkFolderLock.h"
+#include "support/HoldingChild.h"
 
 namespace qv::test {
 namespace {
@@ -193,58 +191,17 @@ TEST_F(Recuperacion, OtherHiddenFoldersAndFilesAreLeftAlone) {
     EXPECT_EQ(leer(trabajo()), antes);
 }
 
-// The run lock against another process: a child holds it until told to let go.
-class OtroTraspaso {
-public:
-    explicit OtroTraspaso(const fs::path& carpeta) {
-        int listo[2];
-        if (::pipe(listo) != 0 || ::pipe(m_fin) != 0) {
-            throw std::runtime_error("pipe");
-        }
-        m_pid = ::fork();
-        if (m_pid == 0) {
-            ::close(listo[0]);
-            ::close(m_fin[1]);
-            char ok = '0';
-            try {
-                WorkFolderLock cerrojo(carpeta, std::chrono::milliseconds(0));
-                ok = '1';
-                (void)!::write(listo[1], &ok, 1);
-                char nada = 0;
-                (void)!::read(m_fin[0], &nada, 1);
-            } catch (...) {
-                (void)!::write(listo[1], &ok, 1);
-            }
-            ::_exit(0);
-        }
-        ::close(listo[1]);
-        ::close(m_fin[0]);
-        char ok = '0';
-        m_tiene = ::read(listo[0], &ok, 1) == 1 && ok == '1';
-        ::close(listo[0]);
-    }
-    void terminar() {
-        if (m_fin[1] >= 0) {
-            ::close(m_fin[1]);
-            m_fin[1] = -1;
-            ::waitpid(m_pid, nullptr, 0);
-        }
-    }
-    ~OtroTraspaso() { terminar(); }
-    OtroTraspaso(const OtroTraspaso&) = delete;
-    OtroTraspaso& operator=(const OtroTraspaso&) = delete;
-    bool tiene() const { return m_tiene; }
-
-private:
-    pid_t m_pid = -1;
-    int m_fin[2] = {-1, -1};
-    bool m_tiene = false;
-};
+// The run lock against another process: a child takes it and keeps it until told to let go.
+bool cerrojoEnOtroProceso(const fs::path& carpeta) {
+    // Never freed: the lock lasts until the child exits.
+    new WorkFolderLock(carpeta, std::chrono::milliseconds(0));
+    return true;
+}
 
 TEST(WorkFolderLockTest, ASecondRunIsRefusedWhileAnotherHoldsTheFolderAndGetsItAfter) {
     TempFolder carpeta;
-    OtroTraspaso otro(carpeta.path());
-    ASSERT_TRUE(otro.tiene());
+    HoldingChild otro([&] { return cerrojoEnOtroProceso(carpeta.path()); });
+    ASSERT_TRUE(otro.holding());
     try {
         WorkFolderLock segundo(carpeta.path(), std::chrono::milliseconds(200));
         ADD_FAILURE() << "two runs at once";
@@ -253,7 +210,7 @@ TEST(WorkFolderLockTest, ASecondRunIsRefusedWhileAnotherHoldsTheFolderAndGetsItA
                   "Ya hay otro traspaso en curso en la carpeta de trabajo '" +
                       carpeta.path().string() + "': espere a que termine y vuelva a intentarlo");
     }
-    otro.terminar();
+    otro.release();
     EXPECT_NO_THROW(WorkFolderLock(carpeta.path(), std::chrono::milliseconds(0)));
     EXPECT_EQ(carpeta.entries(), 0);  // nothing left behind
 }
