@@ -5,16 +5,16 @@
 
 #include <cerrno>
 
+#include "services/FileDescriptor.h"
+
 namespace qv {
 
 int syncFileSystemOf(const std::filesystem::path& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
+    const FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd) {
         return errno;
     }
-    const int result = ::syncfs(fd) == 0 ? 0 : errno;
-    ::close(fd);
-    return result;
+    return ::syncfs(fd.get()) == 0 ? 0 : errno;
 }
 
 }  // namespace qv

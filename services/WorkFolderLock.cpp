@@ -20,20 +20,18 @@ constexpr std::chrono::milliseconds kPollInterval{50};
 
 WorkFolderLock::WorkFolderLock(const std::filesystem::path& folder,
                                std::chrono::milliseconds patience) {
-    m_fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (m_fd < 0) {
+    m_folder = FileDescriptor(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!m_folder) {
         throw Error("No se puede usar la carpeta de trabajo '" + folder.string() +
                     "': " + systemErrorText(errno));
     }
     const auto giveUp = std::chrono::steady_clock::now() + patience;
-    while (::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
+    while (::flock(m_folder.get(), LOCK_EX | LOCK_NB) != 0) {
         const int error = errno;
         if (error == EINTR) {
             continue;
         }
         if (error != EWOULDBLOCK || std::chrono::steady_clock::now() >= giveUp) {
-            ::close(m_fd);
-            m_fd = -1;
             if (error != EWOULDBLOCK) {
                 throw Error("No se puede bloquear la carpeta de trabajo '" + folder.string() +
                             "': " + systemErrorText(error));
@@ -42,12 +40,6 @@ WorkFolderLock::WorkFolderLock(const std::filesystem::path& folder,
                         folder.string() + "': espere a que termine y vuelva a intentarlo");
         }
         std::this_thread::sleep_for(kPollInterval);
-    }
-}
-
-WorkFolderLock::~WorkFolderLock() {
-    if (m_fd >= 0) {
-        ::close(m_fd);  // releases the lock
     }
 }
 

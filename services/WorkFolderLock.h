@@ -3,6 +3,8 @@
 #include <chrono>
 #include <filesystem>
 
+#include "services/FileDescriptor.h"
+
 namespace qv {
 
 // One run at a time per work folder, across processes: an exclusive flock(2) on the folder
@@ -14,12 +16,9 @@ public:
     // cannot be locked at all.
     explicit WorkFolderLock(const std::filesystem::path& folder,
                             std::chrono::milliseconds patience = std::chrono::seconds(5));
-    ~WorkFolderLock();
-    WorkFolderLock(const WorkFolderLock&) = delete;
-    WorkFolderLock& operator=(const WorkFolderLock&) = delete;
 
 private:
-    int m_fd = -1;
+    FileDescriptor m_folder;  // closing it releases the lock
 };
 
 }  // namespace qv
