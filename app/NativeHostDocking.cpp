@@ -1,7 +1,10 @@
 #include "app/NativeHostDocking.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QGuiApplication>
 #include <QPoint>
+#include <QPointer>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 #include <chrono>
@@ -35,6 +38,7 @@ std::string hostName(quintptr host) {
 struct Place {
     WId window = 0;
     QPoint offset;
+    bool wine = false;  // the top-level window of a Windows program under Wine
 };
 
 #if defined(QUORVANE_HAVE_XCB)
@@ -95,7 +99,7 @@ std::optional<Place> wineWindowPlace(xcb_connection_t* connection,
     if (!origin) {
         return std::nullopt;
     }
-    return Place{static_cast<WId>(x11), QPoint(wine->clientX, wine->clientY) - *origin};
+    return Place{static_cast<WId>(x11), QPoint(wine->clientX, wine->clientY) - *origin, true};
 }
 
 #endif
@@ -129,6 +133,60 @@ std::optional<Place> hostPlace(quintptr host, const std::filesystem::path& wineH
 
 }  // namespace
 
+#if defined(QUORVANE_HAVE_XCB)
+
+// Wine paints its top-level window over the X11 windows inside it, so a part of ours it has
+// just repainted (say, where one of our dialogs closed) would stay covered: ours is painted
+// again shortly after every exposure of the host window.
+class NativeHostDocking::RepaintAfterHost : public QAbstractNativeEventFilter {
+public:
+    RepaintAfterHost(xcb_connection_t* connection, xcb_window_t host, QWidget& form)
+        : m_host(host) {
+        // Our own event mask on the host window; Wine's and Qt's selections stay as they are.
+        XcbReply<xcb_get_window_attributes_reply_t> attributes(xcb_get_window_attributes_reply(
+            connection, xcb_get_window_attributes(connection, host), nullptr));
+        const std::uint32_t mask =
+            (attributes ? attributes->your_event_mask : 0U) | XCB_EVENT_MASK_EXPOSURE;
+        xcb_change_window_attributes(connection, host, XCB_CW_EVENT_MASK, &mask);
+        xcb_flush(connection);
+        m_later.setSingleShot(true);
+        m_later.setInterval(200);
+        QObject::connect(&m_later, &QTimer::timeout, &form, [form = QPointer<QWidget>(&form)] {
+            if (form) {
+                form->update();
+            }
+        });
+        qApp->installNativeEventFilter(this);
+    }
+    ~RepaintAfterHost() override { qApp->removeNativeEventFilter(this); }
+    RepaintAfterHost(const RepaintAfterHost&) = delete;
+    RepaintAfterHost& operator=(const RepaintAfterHost&) = delete;
+
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+        if (type != "xcb_generic_event_t") {
+            return false;
+        }
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        if ((event->response_type & 0x7F) == XCB_EXPOSE) {
+            const auto* expose = reinterpret_cast<const xcb_expose_event_t*>(event);
+            if (expose->window == m_host && expose->count == 0) {
+                m_later.start();
+            }
+        }
+        return false;
+    }
+
+private:
+    xcb_window_t m_host;
+    QTimer m_later;
+};
+
+#else
+
+class NativeHostDocking::RepaintAfterHost {};
+
+#endif
+
 NativeHostDocking::NativeHostDocking(std::filesystem::path wineHelper)
     : m_wineHelper(std::move(wineHelper)) {}
 
@@ -148,6 +206,12 @@ void NativeHostDocking::dock(QWidget& form, quintptr host) {
     form.windowHandle()->setParent(foreign.get());
     form.move(place->offset);
     m_host = std::move(foreign);
+#if defined(QUORVANE_HAVE_XCB)
+    if (place->wine) {
+        m_repaint = std::make_unique<RepaintAfterHost>(
+            x11Connection(), static_cast<xcb_window_t>(place->window), form);
+    }
+#endif
 }
 
 }  // namespace qv

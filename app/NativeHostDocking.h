@@ -25,9 +25,12 @@ public:
     bool isDocked() const override { return m_host != nullptr; }
 
 private:
+    class RepaintAfterHost;
+
     std::filesystem::path m_wineHelper;
     // Outlives the docked window: the main window is destroyed before this object.
     std::unique_ptr<QWindow> m_host;
+    std::unique_ptr<RepaintAfterHost> m_repaint;
 };
 
 }  // namespace qv
