@@ -28,13 +28,14 @@ int main(int argc, char** argv) {
     }
     try {
         qv::Session session(qv::workFolder(), qv::programFolder());
-        qv::cli::CliPort port(options->file, options->plantilla, session.carpetaTrabajo, std::cout);
+        qv::cli::CliPort port(options->file, options->plantilla, session.carpetaTrabajo, std::cout,
+                              &session.DocumentoXML);
         if (options->action == CliOptions::Action::exportar) {
             qv::BExportarClick(session, port);
         } else {
             qv::BImportarClick(session, port);
         }
-        return port.lastMessage() == "Proceso finalizado" ? 0 : 1;
+        return session.ResultadoTraspaso == 1 ? 0 : 1;
     } catch (const std::exception& e) {
         std::cout << std::flush;
         std::cerr << e.what() << '\n';
