@@ -23,7 +23,7 @@ std::optional<CliOptions> parseCliOptions(const std::vector<std::string>& argume
         if (a == "--plantilla" && options.action == CliOptions::Action::exportar &&
             !options.plantilla && i + 1 < arguments.size()) {
             options.plantilla = arguments[++i];
-        } else if (!haveFile && !a.empty() && a[0] != '-') {
+        } else if (!haveFile && (a.empty() || a[0] != '-')) {  // "": no document
             options.file = a;
             haveFile = true;
         } else {

@@ -9,12 +9,25 @@
 
 namespace qv::cli {
 
+namespace {
+
+// The key the hour template dialog shows first: item 0 of the first school-day record.
+std::string primeraJornada(const XmlDocument& document) {
+    const std::vector<Registro> jornadas = registrosDe(document, "JORNADAS_ESCOLARES");
+    return jornadas.empty() ? std::string() : jornadas.front().valor(0);
+}
+
+}  // namespace
+
 CliPort::CliPort(const std::filesystem::path& document, std::optional<std::string> plantilla,
-                 std::filesystem::path carpetaTrabajo, std::ostream& out)
-    : m_document(std::filesystem::absolute(document).lexically_normal()),
+                 std::filesystem::path carpetaTrabajo, std::ostream& out,
+                 const std::unique_ptr<XmlDocument>* cargado)
+    : m_document(document.empty() ? document
+                                  : std::filesystem::absolute(document).lexically_normal()),
       m_plantilla(std::move(plantilla)),
       m_carpetaTrabajo(std::move(carpetaTrabajo)),
-      m_out(out) {}
+      m_out(out),
+      m_cargado(cargado) {}
 
 std::optional<std::filesystem::path> CliPort::chooseExchangeDocument() {
     return m_document;
@@ -29,13 +42,12 @@ std::string CliPort::chooseHourTemplate(const std::filesystem::path& documentPat
     std::string key;
     if (m_plantilla) {
         key = trimmed(utf8ToAnsi(*m_plantilla));
+    } else if (m_cargado != nullptr && *m_cargado) {
+        key = primeraJornada(**m_cargado);
     } else {
         XmlDocument document;
         document.load(documentPath);
-        const std::vector<Registro> jornadas = registrosDe(document, "JORNADAS_ESCOLARES");
-        if (!jornadas.empty()) {
-            key = jornadas.front().valor(0);
-        }
+        key = primeraJornada(document);
     }
     m_out << "Plantilla horaria: '" << ansiToUtf8(key) << "'"
           << (m_plantilla ? "" : " (la primera jornada del documento)") << '\n'

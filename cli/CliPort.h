@@ -2,10 +2,12 @@
 
 #include <filesystem>
 #include <iosfwd>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "services/UserPort.h"
+#include "services/XmlDocument.h"
 
 namespace qv::cli {
 
@@ -13,9 +15,13 @@ namespace qv::cli {
 // line, messages go to OUT.
 class CliPort : public UserPort {
 public:
-    // DOCUMENT is made absolute; PLANTILLA (UTF-8) answers the hour template dialog when given.
+    // DOCUMENT is made absolute (an empty one stays empty: no document); PLANTILLA (UTF-8)
+    // answers the hour template dialog when given. CARGADO, when given, is where the run keeps
+    // the document it loaded (the session's), so the default key is read without parsing the
+    // file a second time.
     CliPort(const std::filesystem::path& document, std::optional<std::string> plantilla,
-            std::filesystem::path carpetaTrabajo, std::ostream& out);
+            std::filesystem::path carpetaTrabajo, std::ostream& out,
+            const std::unique_ptr<XmlDocument>* cargado = nullptr);
 
     std::optional<std::filesystem::path> chooseExchangeDocument() override;
     void showMessage(const std::string& text) override;
@@ -36,6 +42,7 @@ private:
     std::optional<std::string> m_plantilla;
     std::filesystem::path m_carpetaTrabajo;
     std::ostream& m_out;
+    const std::unique_ptr<XmlDocument>* m_cargado;
     std::string m_lastMessage;
     bool m_closed = false;
 };

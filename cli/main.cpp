@@ -31,13 +31,14 @@ int main(int argc, char** argv, char** envp) {
         const qv::StartPlaces places =
             qv::startPlaces(argc > 0 ? argv[0] : "", qv::environmentOf(envp), qv::executablePath());
         qv::Session session(places.workFolder, places.programFolder);
-        qv::cli::CliPort port(options->file, options->plantilla, session.carpetaTrabajo, std::cout);
+        qv::cli::CliPort port(options->file, options->plantilla, session.carpetaTrabajo, std::cout,
+                              &session.DocumentoXML);
         if (options->action == CliOptions::Action::exportar) {
             qv::BExportarClick(session, port);
         } else {
             qv::BImportarClick(session, port);
         }
-        return port.lastMessage() == "Proceso finalizado" ? 0 : 1;
+        return session.ResultadoTraspaso == 1 ? 0 : 1;
     } catch (const std::exception& e) {
         std::cout << std::flush;
         std::cerr << e.what() << '\n';

@@ -42,17 +42,7 @@ private:
 // before a single table is touched.
 std::unique_ptr<XmlDocument> loadExchangeDocument(const std::filesystem::path& path) {
     auto document = std::make_unique<XmlDocument>();
-    try {
-        document->load(path);
-    } catch (const XmlError& e) {
-        throw XmlError(
-            "El archivo '" + path.string() + "' no es un documento XML válido: " + e.what(),
-            e.line());
-    }
-    if (!bloqueDatos(*document)) {
-        throw Error("El archivo '" + path.string() +
-                    "' no es un documento de intercambio: no contiene /SERVICIO/BLOQUE_DATOS");
-    }
+    cargarDocumentoDeIntercambio(*document, path);
     return document;
 }
 

@@ -1,5 +1,6 @@
 #include "formats/ExchangeDocument.h"
 
+#include "services/Error.h"
 #include "services/Text.h"
 
 namespace qv {
@@ -60,6 +61,31 @@ std::vector<Registro> registrosDe(const XmlDocument& doc, std::string_view seq) 
 
 XmlNode bloqueDatos(const XmlDocument& doc) {
     return doc.selectSingleNode("/SERVICIO/BLOQUE_DATOS");
+}
+
+void cargarDocumentoDeIntercambio(XmlDocument& doc, const std::filesystem::path& archivo) {
+    try {
+        doc.load(archivo);
+    } catch (const XmlError& e) {
+        throw XmlError(
+            "El archivo '" + archivo.string() + "' no es un documento XML válido: " + e.what(),
+            e.line());
+    }
+    if (!bloqueDatos(doc)) {
+        throw Error("El archivo '" + archivo.string() +
+                    "' no es un documento de intercambio: no contiene /SERVICIO/BLOQUE_DATOS");
+    }
+}
+
+void exigirDatos(const XmlDocument& doc, const std::filesystem::path& archivo) {
+    const XmlNode bloque = bloqueDatos(doc);
+    // White space alone is no node, as between elements.
+    const bool soloBlancos =
+        !bloque.selectSingleNode("node()[not(self::text())]") && isBlank(bloque.text());
+    if (!bloque.firstChild() || soloBlancos) {
+        throw Error("El archivo '" + archivo.string() +
+                    "' no es un documento de intercambio: su BLOQUE_DATOS está vacío");
+    }
 }
 
 std::string annoAcademico(const XmlDocument& doc) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,6 +39,15 @@ std::vector<Registro> registrosDe(const XmlDocument& doc, std::string_view seq);
 
 // The data block, or a null node.
 XmlNode bloqueDatos(const XmlDocument& doc);
+
+// Loads ARCHIVO into DOC as an exchange document, worded the same for every run: a file that
+// cannot be read says why (Error), one that does not parse or has no data block is "no es un
+// documento XML válido" / "no es un documento de intercambio" (XmlError / Error).
+void cargarDocumentoDeIntercambio(XmlDocument& doc, const std::filesystem::path& archivo);
+
+// Error when the loaded document's data block holds nothing but white space: the import takes
+// the academic year from its first child.
+void exigirDatos(const XmlDocument& doc, const std::filesystem::path& archivo);
 
 // The first four characters of the text of the data block's first child (all of it when
 // shorter), in ANSI.

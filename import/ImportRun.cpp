@@ -28,36 +28,6 @@ const char* const kProfesoresIncompletos =
     "la Importación, para poder corregir la incidencia";
 const char* const kProcesoFinalizado = "Proceso finalizado";
 
-std::string nombreUtf8(const std::filesystem::path& path) {
-    const auto texto = path.filename().u8string();
-    return std::string(texto.begin(), texto.end());
-}
-
-// The library's message says what is wrong and where; the person also needs to know in which file.
-void cargarDocumento(XmlDocument& doc, const std::filesystem::path& archivo) {
-    try {
-        doc.load(archivo);
-    } catch (const XmlError& e) {
-        throw XmlError("El archivo " + nombreUtf8(archivo) +
-                           " no es un documento XML bien formado: " + e.what(),
-                       e.line());
-    }
-}
-
-// The run reads the academic year from the data block's first child and then replaces the
-// root: a file that lacks either is refused before anything is changed.
-void comprobarDocumento(const XmlDocument& doc, const std::filesystem::path& archivo) {
-    const XmlNode bloque = bloqueDatos(doc);
-    if (!bloque) {
-        throw Error("El archivo " + nombreUtf8(archivo) +
-                    " no es un documento de intercambio: no tiene /SERVICIO/BLOQUE_DATOS");
-    }
-    if (!bloque.firstChild()) {
-        throw Error("El archivo " + nombreUtf8(archivo) +
-                    " no es un documento de intercambio: su BLOQUE_DATOS está vacío");
-    }
-}
-
 Periodo leerPeriodo(const std::filesystem::path& carpetaTrabajo) {
     Periodo periodo;
     Table periodos(carpetaTrabajo, "PERIODOS.DBF");
@@ -118,8 +88,10 @@ void BImportarClick(Session& session, UserPort& port) {
 
     session.DocumentoXML = std::make_unique<XmlDocument>();
     XmlDocument& doc = *session.DocumentoXML;
-    cargarDocumento(doc, session.ArchivoXML);
-    comprobarDocumento(doc, session.ArchivoXML);
+    // The run reads the academic year from the data block's first child and then replaces the
+    // root: a file that lacks either is refused before anything is changed.
+    cargarDocumentoDeIntercambio(doc, session.ArchivoXML);
+    exigirDatos(doc, session.ArchivoXML);
     const std::string anno = annoAcademico(doc);
 
     if (!fileExists(findFile(session.carpetaTrabajo, "PERIODOS.DBF"))) {

@@ -17,15 +17,6 @@ namespace qv {
 
 namespace fs = std::filesystem;
 
-fs::path workFolder() {
-#ifdef _WIN32
-    return fs::path("C:\\VTEMP");
-#else
-    // Velkorin runs under Wine, where its C:\VTEMP is drive_c/VTEMP of the prefix.
-    return winePrefix(environmentOf(environ)) / "drive_c" / "VTEMP";
-#endif
-}
-
 fs::path programFolder() {
     return executablePath().parent_path();
 }

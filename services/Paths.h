@@ -6,10 +6,6 @@
 // The fixed places of the tool.
 namespace qv {
 
-// C:\VTEMP on Windows; elsewhere the Wine prefix's drive_c/VTEMP
-// ($WINEPREFIX, default ~/.wine). Nothing else configures it.
-std::filesystem::path workFolder();
-
 // The folder of the running executable.
 std::filesystem::path programFolder();
 

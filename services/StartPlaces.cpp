@@ -133,7 +133,8 @@ StartPlaces startPlaces(std::string_view argv0, const Environment& environment,
                         const fs::path& executable) {
     const fs::path prefix = winePrefix(environment);
     StartPlaces places;
-    places.workFolder = prefix / "drive_c" / "VTEMP";
+    // An existing work folder in another letter case is the one Velkorin uses, as on Windows.
+    places.workFolder = findFile(prefix / "drive_c", "VTEMP");
     if (!isWindowsPath(argv0)) {
         places.programFolder = executable.parent_path();
         return places;

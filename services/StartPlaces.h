@@ -31,7 +31,7 @@ std::filesystem::path linuxPathOf(std::string_view path, const std::filesystem::
 
 struct StartPlaces {
     std::filesystem::path programFolder;  // NIVELCAN.DBF, ONDIVIA.chm, Velkorin.ini
-    std::filesystem::path workFolder;     // the prefix's drive_c/VTEMP
+    std::filesystem::path workFolder;     // the prefix's drive_c/VTEMP, whatever its letter case
 };
 
 // The places of a program started as ARGV0 in ENVIRONMENT whose real executable is EXECUTABLE.

@@ -1256,8 +1256,8 @@ int Table::asInteger(std::string_view field) const {
                " no se puede leer como número entero");
     }
     std::string text = asString(field);
-    if (isBlank(text)) {
-        return 0;
+    if (isBlank(text) && f.type != 'C') {
+        return 0;  // a number never set
     }
     return toInteger(text);
 }

@@ -114,7 +114,8 @@ public:
     // ("" when blank); logicals "True"/"False" ("" when unset). Unknown field: TableError
     // "No se encuentra el campo 'NAME'", preceded by the object's name and ": " when it has one.
     std::string asString(std::string_view field) const;
-    // Text fields are converted with toInteger; blank gives 0.
+    // Text fields are converted with toInteger, so a blank text is no whole number
+    // (ConversionError); a blank number gives 0.
     int asInteger(std::string_view field) const;
     bool asBoolean(std::string_view field) const;
     double asFloat(std::string_view field) const;

@@ -1,5 +1,8 @@
 #include "services/XmlDocument.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <libxml/entities.h>
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
@@ -26,6 +29,7 @@
 #endif
 
 #include "services/Error.h"
+#include "services/FileDescriptor.h"
 #include "services/FileLock.h"
 #include "services/ReplacingFile.h"
 
@@ -467,29 +471,39 @@ bool startsWithWideDeclaration(std::string_view bytes) {
     return false;
 }
 
+// The whole file; a file that cannot be read is no malformed document, so it says why (Error).
 std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        throw XmlError("No se puede abrir el archivo '" + path.string() + "'");
+    const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!file) {
+        throw Error("No se puede abrir el archivo '" + path.string() +
+                    "': " + systemErrorText(errno));
     }
     // In one read when the size is known; a file that grows meanwhile is read to its end.
-    std::string bytes;
-    std::error_code ec;
-    const std::uintmax_t size = fs::file_size(path, ec);
-    if (!ec && size < static_cast<std::uintmax_t>(INT_MAX)) {
-        bytes.resize(static_cast<std::size_t>(size));
-        in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        bytes.resize(static_cast<std::size_t>(in.gcount()));
-        if (in.eof()) {
-            in.clear(std::ios::eofbit);
+    struct stat info {};
+    std::size_t expected = 0;
+    if (::fstat(file.get(), &info) == 0 && info.st_size > 0 && info.st_size < INT_MAX) {
+        expected = static_cast<std::size_t>(info.st_size);
+    }
+    std::string bytes(expected + 1, '\0');
+    std::size_t used = 0;
+    for (;;) {
+        if (used == bytes.size()) {
+            bytes.resize(bytes.size() * 2 + 4096);
         }
+        const ssize_t n = ::read(file.get(), bytes.data() + used, bytes.size() - used);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            throw Error("No se puede leer el archivo '" + path.string() +
+                        "': " + systemErrorText(errno));
+        }
+        if (n == 0) {
+            break;
+        }
+        used += static_cast<std::size_t>(n);
     }
-    if (in.good()) {
-        bytes.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-    if (in.bad()) {
-        throw XmlError("No se puede leer el archivo '" + path.string() + "'");
-    }
+    bytes.resize(used);
     return bytes;
 }
 

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 #include "cli/CliOptions.h"
@@ -61,6 +62,20 @@ TEST_F(CliPortTest, HourTemplateFromTheOptionOrTheFirstSchoolDay) {
         EXPECT_EQ(port.chooseHourTemplate(document), c.key);
         EXPECT_EQ(out.str(), c.said);
     }
+}
+
+TEST_F(CliPortTest, TheDefaultKeyComesFromTheDocumentTheRunLoaded) {
+    // The run has the document in memory already; parsing the file again would double the time
+    // and memory of a district's document. The file is gone: only the loaded one can answer.
+    auto cargado = std::make_unique<qv::XmlDocument>();
+    cargado->loadXml(
+        "<SERVICIO><BLOQUE_DATOS><grupo_datos seq=\"JORNADAS_ESCOLARES\">"
+        "<grupo_datos><dato>M</dato><dato>Mañana</dato></grupo_datos>"
+        "</grupo_datos></BLOQUE_DATOS></SERVICIO>");
+    std::ostringstream out;
+    qv::cli::CliPort port(m_root / "doc.xml", std::nullopt, m_root, out, &cargado);
+    EXPECT_EQ(port.chooseHourTemplate(m_root / "ya-no-existe.xml"), "M");
+    EXPECT_EQ(out.str(), "Plantilla horaria: 'M' (la primera jornada del documento)\n");
 }
 
 TEST_F(CliPortTest, TeacherDataListsTheIncompleteTeachers) {

@@ -115,11 +115,15 @@ TEST_F(Cli, AnythingElseGivesTheUsageAndFails) {
 }
 
 TEST_F(Cli, MissingDocumentIsTheRunsOwnMessage) {
-    const Outcome o = run("exportar no-existe.xml");
-    EXPECT_EQ(o.status, 1);
-    EXPECT_EQ(o.out, "No existe archivo\n");
-    EXPECT_TRUE(o.err.empty());
-    EXPECT_FALSE(fs::exists(workFolder()));
+    // An empty path names no file: the run says so, as it does for any missing one.
+    for (const char* args : {"exportar no-existe.xml", "exportar ''", "importar ''"}) {
+        SCOPED_TRACE(args);
+        const Outcome o = run(args);
+        EXPECT_EQ(o.status, 1);
+        EXPECT_EQ(o.out, "No existe archivo\n");
+        EXPECT_TRUE(o.err.empty());
+        EXPECT_FALSE(fs::exists(workFolder()));
+    }
 }
 
 TEST_F(Cli, DocumentThatIsNoExchangeDocumentFailsBeforeTheWorkFolder) {

@@ -75,14 +75,16 @@ std::string dbase3(const std::vector<Campo>& campos, const std::vector<std::stri
     return b + '\x1A';
 }
 
-// SOLUC with DIA and HORA as wide as ANCHO, one lesson of ANA on DIA/HORA as written.
-std::string solucConDiaYHora(int ancho, const std::string& dia, const std::string& hora) {
+// SOLUC with DIA and HORA as wide as ANCHO, of field type TIPO, one lesson of ANA on DIA/HORA as
+// written.
+std::string solucConDiaYHora(int ancho, const std::string& dia, const std::string& hora,
+                             char tipo = 'N') {
     auto derecha = [](const std::string& s, int n) {
         return std::string(static_cast<std::size_t>(n) - s.size(), ' ') + s;
     };
     return dbase3({{"PROF", 'C', 4},
-                   {"DIA", 'N', ancho},
-                   {"HORA", 'N', ancho},
+                   {"DIA", tipo, ancho},
+                   {"HORA", tipo, ancho},
                    {"ASIG", 'C', 4},
                    {"CODGRUPO", 'C', 4},
                    {"TAREA", 'C', 12},
@@ -211,6 +213,11 @@ TEST_F(ImportacionHostil, SolucDanada) {
          "'999999999999999999' no es un valor entero válido"},
         {"HORA huge", [](std::string& b) { b = solucConDiaYHora(18, "1", "-99999999999999999"); },
          "'-99999999999999999' no es un valor entero válido"},
+        // Held as text, a blank is no whole number (a blank number is 0, a day not placed).
+        {"DIA text and blank", [](std::string& b) { b = solucConDiaYHora(2, "", "1", 'C'); },
+         "'' no es un valor entero válido"},
+        {"HORA text and blank", [](std::string& b) { b = solucConDiaYHora(2, "1", "", 'C'); },
+         "'' no es un valor entero válido"},
     };
     for (const SolucDanada& c : casos) {
         SCOPED_TRACE(c.nombre);

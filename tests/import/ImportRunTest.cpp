@@ -244,21 +244,24 @@ TEST_F(Importacion, ListaDeProfesoresIncompletos) {
 struct CasoDocumentoMalo {
     const char* nombre;
     const char* bytes;
-    const char* mensaje;  // nullptr: the XML library's own
+    const char* motivo;  // what follows the file's name in quotes; nullptr: the XML library's own
 };
 
+// Worded as the export words them: one text for a bad document, whichever run reads it.
 TEST_F(Importacion, DocumentosQueNoSonDeIntercambio) {
     const CasoDocumentoMalo casos[] = {
         {"no XML", "esto no es XML <", nullptr},
         {"sin cerrar", "<SERVICIO><BLOQUE_DATOS><x>1</x></BLOQUE_DATOS>", nullptr},
         {"sin bloque", "<SERVICIO><OTRO><x>1</x></OTRO></SERVICIO>",
-         "El archivo horario.xml no es un documento de intercambio: no tiene "
-         "/SERVICIO/BLOQUE_DATOS"},
+         "' no es un documento de intercambio: no contiene /SERVICIO/BLOQUE_DATOS"},
         {"bloque vacío", "<SERVICIO><BLOQUE_DATOS/></SERVICIO>",
-         "El archivo horario.xml no es un documento de intercambio: su BLOQUE_DATOS está "
-         "vacío"},
+         "' no es un documento de intercambio: su BLOQUE_DATOS está vacío"},
+        // White space is no node: an academic year of blanks would be made up.
+        {"bloque con blancos", "<SERVICIO><BLOQUE_DATOS>\n   \t </BLOQUE_DATOS></SERVICIO>",
+         "' no es un documento de intercambio: su BLOQUE_DATOS está vacío"},
     };
     prueba::escribirArchivo(salida(), "anterior");
+    const std::string inicio = "El archivo '" + m_elegido.string();
     for (const CasoDocumentoMalo& c : casos) {
         SCOPED_TRACE(c.nombre);
         prueba::escribirArchivo(m_elegido, c.bytes);
@@ -266,12 +269,12 @@ TEST_F(Importacion, DocumentosQueNoSonDeIntercambio) {
             BImportarClick(m_session, m_port);
             ADD_FAILURE() << "no error";
         } catch (const Error& e) {
-            if (c.mensaje) {
-                EXPECT_STREQ(e.what(), c.mensaje);
+            if (c.motivo) {
+                EXPECT_EQ(std::string(e.what()), inicio + c.motivo);
             } else {
                 EXPECT_NE(dynamic_cast<const XmlError*>(&e), nullptr) << e.what();
                 EXPECT_EQ(std::string(e.what()).rfind(
-                              "El archivo horario.xml no es un documento XML bien formado: ", 0),
+                              inicio + "' no es un documento XML válido: Error en la línea ", 0),
                           0u)
                     << e.what();
             }

@@ -36,26 +36,6 @@ void touch(const fs::path& p) {
     std::ofstream(p) << "x";
 }
 
-TEST(WorkFolder, IsDriveCVtempOfTheWinePrefix) {
-    TempFolder prefix;
-    ScopedEnv wine("WINEPREFIX", prefix.path().string());
-    EXPECT_EQ(workFolder(), prefix.path() / "drive_c" / "VTEMP");
-}
-
-TEST(WorkFolder, PrefixDefaultsToDotWineInHome) {
-    TempFolder home;
-    ScopedEnv wine("WINEPREFIX", std::nullopt);
-    ScopedEnv homeVar("HOME", home.path().string());
-    EXPECT_EQ(workFolder(), home.path() / ".wine" / "drive_c" / "VTEMP");
-}
-
-TEST(WorkFolder, EmptyPrefixCountsAsUnset) {
-    TempFolder home;
-    ScopedEnv wine("WINEPREFIX", std::string());
-    ScopedEnv homeVar("HOME", home.path().string());
-    EXPECT_EQ(workFolder(), home.path() / ".wine" / "drive_c" / "VTEMP");
-}
-
 TEST(ProgramFolder, IsTheFolderOfTheTestExecutable) {
     EXPECT_EQ(fs::canonical(programFolder()), fs::canonical(TM_BIN_DIR));
 }

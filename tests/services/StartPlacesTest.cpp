@@ -157,6 +157,16 @@ TEST_F(StartPlacesTest, WithoutWineprefixThePrefixIsDotWineInHome) {
     }
 }
 
+TEST_F(StartPlacesTest, AWorkFolderInAnotherLetterCaseIsTheWorkFolder) {
+    fs::create_directories(prefix() / "drive_c" / "vtemp");
+    const Environment environment{{"WINEPREFIX", prefix().string()}};
+    for (const char* argv0 : {"C:\\Velkorin\\Quorvane", "/opt/Quorvane"}) {
+        EXPECT_EQ(startPlaces(argv0, environment, executable()).workFolder,
+                  prefix() / "drive_c" / "vtemp")
+            << argv0;
+    }
+}
+
 TEST(IsWindowsPath, DriveLetterOrNetworkPath) {
     const std::pair<const char*, bool> cases[] = {
         {"C:\\a", true},     {"z:/a", true}, {"\\\\srv\\a", true}, {"/usr/bin/Quorvane", false},

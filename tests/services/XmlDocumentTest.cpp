@@ -74,14 +74,35 @@ INSTANTIATE_TEST_SUITE_P(Files, LoadBroken,
                                            BrokenFile{"etiqueta_sin_cerrar.xml", 4,
                                                       "Opening and ending tag mismatch"}));
 
-TEST(XmlLoad, EmptyTextAndMissingFileAreErrors) {
+TEST(XmlLoad, EmptyTextIsNoDocument) {
     XmlDocument doc;
     EXPECT_THROW(doc.loadXml(""), XmlError);
-    try {
-        doc.load(fixture("no_existe.xml"));
-        FAIL();
-    } catch (const XmlError& e) {
-        EXPECT_NE(std::string(e.what()).find("no_existe.xml"), std::string::npos) << e.what();
+}
+
+// A file that cannot be read is no malformed document: the person is told why, and no run
+// wraps it as "no es un documento XML válido" (which only an XmlError gets).
+TEST(XmlLoad, AFileThatCannotBeReadSaysWhy) {
+    const struct {
+        fs::path path;
+        std::string motivo;
+    } casos[] = {
+        {fixture("no_existe.xml"), "No se puede abrir el archivo '" +
+                                       fixture("no_existe.xml").string() +
+                                       "': no existe la carpeta o el archivo"},
+        {fixture(""), "No se puede leer el archivo '" + fixture("").string() +
+                          "': es una carpeta, no un archivo"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.path);
+        XmlDocument doc;
+        try {
+            doc.load(c.path);
+            ADD_FAILURE() << "loaded";
+        } catch (const XmlError& e) {
+            ADD_FAILURE() << "worded as a malformed document: " << e.what();
+        } catch (const Error& e) {
+            EXPECT_EQ(std::string(e.what()), c.motivo);
+        }
     }
 }
 
