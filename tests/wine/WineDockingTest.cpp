@@ -280,10 +280,16 @@ protected:
     void elegirDocumento(const fs::path& archivo) const {
         xcb_window_t dialogo = 0;
         ASSERT_NO_FATAL_FAILURE(esperarVentana("Archivo XML", &dialogo));
-        ASSERT_NO_FATAL_FAILURE(actuar(
-            dialogo, "type --delay 10 " + comillas(archivo.string()) + " key --delay 100 Return"));
-        ASSERT_TRUE(esperarA([&] { return !m_pantalla.visible(dialogo); }, 10))
-            << "the file dialog did not take the document";
+        ASSERT_NO_FATAL_FAILURE(actuar(dialogo, "type --delay 10 " + comillas(archivo.string())));
+        // The list of completions the name field opens may take a Return of its own.
+        const bool tomado = esperarA(
+            [&] {
+                ejecutar("xdotool windowfocus --sync " + std::to_string(dialogo) +
+                         " key Return >/dev/null 2>&1");
+                return esperarA([&] { return !m_pantalla.visible(dialogo); }, 2);
+            },
+            10);
+        ASSERT_TRUE(tomado) << "the file dialog did not take the document";
     }
 
     // Presses the default button of the next message box ("Proceso finalizado", "No existe
