@@ -9,9 +9,10 @@
 #include "import/ImportRun.h"
 #include "services/Paths.h"
 #include "services/Session.h"
+#include "services/StartPlaces.h"
 
 // quorvane-cli: the export and import runs without a window.
-int main(int argc, char** argv) {
+int main(int argc, char** argv, char** envp) {
     // A write past the file-size limit then fails with EFBIG, which the run reports in its own
     // words, instead of killing the process.
     std::signal(SIGXFSZ, SIG_IGN);
@@ -27,7 +28,9 @@ int main(int argc, char** argv) {
         return 0;
     }
     try {
-        qv::Session session(qv::workFolder(), qv::programFolder());
+        const qv::StartPlaces places =
+            qv::startPlaces(argc > 0 ? argv[0] : "", qv::environmentOf(envp), qv::executablePath());
+        qv::Session session(places.workFolder, places.programFolder);
         qv::cli::CliPort port(options->file, options->plantilla, session.carpetaTrabajo, std::cout);
         if (options->action == CliOptions::Action::exportar) {
             qv::BExportarClick(session, port);

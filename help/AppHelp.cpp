@@ -22,15 +22,14 @@ namespace {
 // object; its help windows close when the event loop ends.
 class InstalledHelp : public QObject {
 public:
-    explicit InstalledHelp(QObject* application) : QObject(application) {
+    InstalledHelp(QObject* application, const std::string& programFolder) : QObject(application) {
         std::unique_ptr<HtmlHelpBackEnd> backEnd;
 #ifdef _WIN32
         backEnd = std::make_unique<WinHtmlHelpBackEnd>();
 #else
         backEnd = std::make_unique<ChmHelpBackEnd>();
 #endif
-        m_viewer = registerQelHtmlHelp(m_system, std::move(backEnd),
-                                       QCoreApplication::applicationDirPath().toStdString());
+        m_viewer = registerQelHtmlHelp(m_system, std::move(backEnd), programFolder);
         m_system.setApplicationHelpFile(kHelpFileName);
         connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this,
                 [this] { m_viewer->softShutDown(); });
@@ -56,7 +55,7 @@ QPointer<InstalledHelp> g_installed;
 
 InstalledHelp* installed() {
     if (!g_installed && QCoreApplication::instance()) {
-        g_installed = new InstalledHelp(QCoreApplication::instance());
+        install(QCoreApplication::applicationDirPath().toStdString());
     }
     return g_installed.data();
 }
@@ -73,6 +72,12 @@ WindowHandle handleOf(QWidget* owner) {
 }
 
 }  // namespace
+
+void install(const std::string& programFolder) {
+    if (!g_installed && QCoreApplication::instance()) {
+        g_installed = new InstalledHelp(QCoreApplication::instance(), programFolder);
+    }
+}
 
 void showContents(QWidget* owner) {
     if (InstalledHelp* help = installed()) {

@@ -7,48 +7,30 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
-#include <pwd.h>
 #include <unistd.h>
 #endif
 
+#include "services/StartPlaces.h"
 #include "services/Text.h"
 
 namespace qv {
 
 namespace fs = std::filesystem;
 
-namespace {
-
-#ifndef _WIN32
-fs::path homeFolder() {
-    if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
-        return home;
-    }
-    if (const passwd* pw = getpwuid(getuid()); pw != nullptr && pw->pw_dir != nullptr) {
-        return pw->pw_dir;
-    }
-    return {};
-}
-#endif
-
-}  // namespace
-
 fs::path workFolder() {
 #ifdef _WIN32
     return fs::path("C:\\VTEMP");
 #else
     // Velkorin runs under Wine, where its C:\VTEMP is drive_c/VTEMP of the prefix.
-    fs::path prefix;
-    if (const char* wine = std::getenv("WINEPREFIX"); wine != nullptr && *wine != '\0') {
-        prefix = wine;
-    } else {
-        prefix = homeFolder() / ".wine";
-    }
-    return prefix / "drive_c" / "VTEMP";
+    return winePrefix(environmentOf(environ)) / "drive_c" / "VTEMP";
 #endif
 }
 
 fs::path programFolder() {
+    return executablePath().parent_path();
+}
+
+fs::path executablePath() {
 #ifdef _WIN32
     std::vector<wchar_t> buffer(MAX_PATH);
     for (;;) {
@@ -58,7 +40,7 @@ fs::path programFolder() {
             return {};
         }
         if (n < buffer.size()) {
-            return fs::path(std::wstring(buffer.data(), n)).parent_path();
+            return fs::path(std::wstring(buffer.data(), n));
         }
         buffer.resize(buffer.size() * 2);
     }
@@ -66,9 +48,9 @@ fs::path programFolder() {
     std::error_code ec;
     const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
     if (ec) {
-        return fs::current_path(ec);
+        return fs::current_path(ec) / "";
     }
-    return exe.parent_path();
+    return exe;
 #endif
 }
 

@@ -13,6 +13,9 @@ std::filesystem::path workFolder();
 // The folder of the running executable.
 std::filesystem::path programFolder();
 
+// The running executable itself, every link resolved (/proc/self/exe on Linux).
+std::filesystem::path executablePath();
+
 // FOLDER/NAME, matched against existing files whatever their letter case; when none exists,
 // FOLDER/NAME as given (the name a file we create gets).
 std::filesystem::path findFile(const std::filesystem::path& folder, const std::string& name);

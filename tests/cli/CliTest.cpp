@@ -146,6 +146,51 @@ TEST_F(Cli, MissingLevelTableBesideTheProgram) {
     EXPECT_FALSE(fs::exists(workFolder()));
 }
 
+// Started by a Windows program under Wine: argv[0] is the Windows path of a link in its folder.
+class CliStartedByWine : public Cli {
+protected:
+    void SetUp() override {
+        Cli::SetUp();
+        fs::create_directories(m_root / "wine" / "dosdevices");
+        fs::create_symlink("../drive_c", m_root / "wine" / "dosdevices" / "c:");
+        fs::create_directories(velkorin());
+        fs::create_symlink(fs::path(TM_BIN_DIR) / "quorvane-cli", velkorin() / "quorvane-cli");
+        writeDocument("doc.xml", kOneSchoolDay);
+    }
+    fs::path velkorin() const { return m_root / "wine" / "drive_c" / "Velkorin"; }
+
+    Outcome runAs(const std::string& argv0, const std::string& args) {
+        return run(args, velkorin() / "quorvane-cli",
+                   "bash -c 'exec -a \"$0\" \"$@\"' '" + argv0 + "'");
+    }
+};
+
+TEST_F(CliStartedByWine, TheProgramFolderIsTheFolderOfTheWindowsPath) {
+    // The build folder beside the real program has a level table; Velkorin's folder has none.
+    const Outcome missing = runAs("C:\\Velkorin\\quorvane-cli", "exportar doc.xml");
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.out, "ATENCIÓN - NIVELCAN.DBF No encontrado - Reinstale QUORVANE\n");
+    EXPECT_FALSE(fs::exists(workFolder()));
+
+    fs::create_symlink(fs::path(TM_BIN_DIR) / "NIVELCAN.DBF", velkorin() / "NIVELCAN.DBF");
+    const Outcome done = runAs("C:\\Velkorin\\quorvane-cli", "exportar doc.xml");
+    EXPECT_EQ(done.status, 0) << done.err;
+    EXPECT_EQ(done.out, "Proceso finalizado\n");
+    EXPECT_TRUE(fs::is_regular_file(workFolder() / "DIASHORAST.DBF"));
+}
+
+TEST_F(CliStartedByWine, AWindowsPathOutsideThePrefixIsReportedAndNothingRuns) {
+    const Outcome o = runAs("D:\\Velkorin\\quorvane-cli", "exportar doc.xml");
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(o.err,
+              "Quorvane se ha iniciado desde la ruta de Windows 'D:\\Velkorin\\quorvane-cli', "
+              "pero la unidad D: no existe en el prefijo de Wine '" +
+                  (m_root / "wine").string() + "' (falta " +
+                  (m_root / "wine" / "dosdevices" / "d:").string() + ")\n");
+    EXPECT_FALSE(fs::exists(workFolder()));
+}
+
 TEST_F(Cli, CompletedExport) {
     writeDocument("doc.xml", kOneSchoolDay);
     const Outcome o = run("exportar doc.xml");
