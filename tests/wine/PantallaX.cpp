@@ -119,13 +119,26 @@ std::uint32_t PantallaX::proceso(xcb_window_t ventana) const {
     return *static_cast<const std::uint32_t*>(xcb_get_property_value(respuesta.get()));
 }
 
-bool PantallaX::visible(xcb_window_t ventana) const {
+namespace {
+
+Respuesta<xcb_get_window_attributes_reply_t> atributos(xcb_connection_t* conexion,
+                                                       xcb_window_t ventana) {
     xcb_generic_error_t* error = nullptr;
-    const auto atributos =
-        sinError(xcb_get_window_attributes_reply(
-                     m_conexion, xcb_get_window_attributes(m_conexion, ventana), &error),
-                 error);
-    return atributos && atributos->map_state == XCB_MAP_STATE_VIEWABLE;
+    return sinError(xcb_get_window_attributes_reply(
+                        conexion, xcb_get_window_attributes(conexion, ventana), &error),
+                    error);
+}
+
+}  // namespace
+
+bool PantallaX::visible(xcb_window_t ventana) const {
+    const auto a = atributos(m_conexion, ventana);
+    return a && a->map_state == XCB_MAP_STATE_VIEWABLE;
+}
+
+bool PantallaX::emergente(xcb_window_t ventana) const {
+    const auto a = atributos(m_conexion, ventana);
+    return a && a->override_redirect != 0;
 }
 
 std::optional<Geometria> PantallaX::geometria(xcb_window_t ventana) const {

@@ -39,6 +39,8 @@ public:
     // _NET_WM_PID; 0 when the window does not say.
     std::uint32_t proceso(xcb_window_t ventana) const;
     bool visible(xcb_window_t ventana) const;
+    // True for a window the window manager is to leave alone (override-redirect): pop-ups.
+    bool emergente(xcb_window_t ventana) const;
     std::optional<Geometria> geometria(xcb_window_t ventana) const;
 
     // The windows named NAME made by process PID anywhere below WINDOW.

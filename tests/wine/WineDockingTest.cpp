@@ -220,11 +220,13 @@ protected:
         return static_cast<xcb_window_t>(std::stoul(m_hechos.at("x11"), nullptr, 16));
     }
 
-    // A viewable top-level window of Quorvane named NAME, or 0.
+    // A viewable top-level window of Quorvane named NAME, or 0. Pop-ups (the file name's list of
+    // completions) take the program's name as theirs: they are left out.
     xcb_window_t ventanaDeQuorvane(const std::string& nombre) const {
         for (const xcb_window_t w : m_pantalla.hijas(m_pantalla.raiz())) {
             if (m_pantalla.nombre(w) == nombre &&
-                m_pantalla.proceso(w) == std::uint32_t(m_quorvane) && m_pantalla.visible(w)) {
+                m_pantalla.proceso(w) == std::uint32_t(m_quorvane) && m_pantalla.visible(w) &&
+                !m_pantalla.emergente(w)) {
                 return w;
             }
         }
@@ -247,7 +249,7 @@ protected:
             << "no window '" << nombre << "' of Quorvane";
     }
 
-    // Our window inside the host's window, at the panel's place, borderless in its own size.
+    // Our window inside the host's window, borderless in its own size.
     void comprobarAcoplado(xcb_window_t* nuestra) const {
         const xcb_window_t anfitriona = ventanaAnfitriona();
         ASSERT_TRUE(esperarA(
@@ -262,11 +264,19 @@ protected:
             << ventanasDeNivelSuperior();
         const std::optional<Geometria> g = m_pantalla.geometria(*nuestra);
         ASSERT_TRUE(g.has_value());
+        EXPECT_EQ(g->ancho, kAncho);
+        EXPECT_EQ(g->alto, kAlto);
+    }
+
+    // Our window, once shown, where the panel is on the screen.
+    void comprobarEnElPanel(xcb_window_t nuestra) const {
+        ASSERT_TRUE(esperarA([&] { return m_pantalla.visible(nuestra); }, 30))
+            << "the docked window is not shown";
+        const std::optional<Geometria> g = m_pantalla.geometria(nuestra);
+        ASSERT_TRUE(g.has_value());
         const auto [x, y] = par(m_hechos.at("panel_pantalla"));
         EXPECT_EQ(g->x, x) << "not at the panel's left edge";
         EXPECT_EQ(g->y, y) << "not at the panel's top edge";
-        EXPECT_EQ(g->ancho, kAncho);
-        EXPECT_EQ(g->alto, kAlto);
     }
 
     // Gives WINDOW the keyboard focus (there is no window manager to give it) and then does
@@ -302,7 +312,8 @@ protected:
 
     // Quorvane has ended; the host program, told to stop, ends well after it.
     void esperarFin() {
-        ASSERT_TRUE(esperarA([&] { return !sigueVivo(m_quorvane); }, 30)) << "Quorvane did not end";
+        ASSERT_TRUE(esperarA([&] { return !sigueVivo(m_quorvane); }, 30))
+            << "Quorvane did not end; its top-level windows:" << ventanasDeNivelSuperior();
         escribirArchivo(fin(), "");
         EXPECT_EQ(m_anfitrion->esperar(30), 0) << "anfitrion.exe did not end well";
         EXPECT_EQ(leerHechos(hechos()).count("fin"), 1u);
@@ -394,8 +405,7 @@ TEST_F(QuorvaneEnWine, OtraPalabraSeAcoplaSinEjecutarYSalirDejaCero) {
     ASSERT_NO_FATAL_FAILURE(arrancar("ayuda"));
     xcb_window_t nuestra = 0;
     ASSERT_NO_FATAL_FAILURE(comprobarAcoplado(&nuestra));
-    ASSERT_TRUE(esperarA([&] { return m_pantalla.visible(nuestra); }, 30))
-        << "the docked window is not shown";
+    ASSERT_NO_FATAL_FAILURE(comprobarEnElPanel(nuestra));
     // A run would have shown its file dialog before the window itself.
     EXPECT_EQ(ventanaDeQuorvane("Archivo XML"), 0u);
     const std::optional<Geometria> g = m_pantalla.geometria(nuestra);
