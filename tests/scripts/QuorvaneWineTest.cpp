@@ -94,6 +94,11 @@ TEST_F(QuorvaneWine, InstallsExactlyThreeLinksAndUninstallsExactlyThem) {
     EXPECT_EQ(snapshot(velkorin()), withLinks(before, bin()));
     // The link is what Velkorin starts; the real program is what runs.
     EXPECT_EQ(readAll(velkorin() / "Quorvane"), "programa");
+    // Without the helper beside the program, docking into Velkorin cannot work: said, not fatal.
+    EXPECT_NE(
+        installed.output.find("Aviso: falta '" + (bin() / "quorvane-ventana.exe").string() + "'"),
+        std::string::npos)
+        << installed.output;
 
     const Outcome again = run({"instalar", velkorin().string()});
     EXPECT_EQ(again.status, 0) << again.output;
@@ -151,8 +156,11 @@ TEST_F(QuorvaneWine, DesdeChoosesWhereTheProgramsAre) {
     const fs::path other = m_root / "usr-lib-quorvane";
     fs::create_directories(other);
     fs::copy(bin(), other);
+    write(other / "quorvane-ventana.exe", "ayudante");
     const auto before = snapshot(velkorin());
-    EXPECT_EQ(run({"instalar", "--desde", other.string(), velkorin().string()}).status, 0);
+    const Outcome installed = run({"instalar", "--desde", other.string(), velkorin().string()});
+    EXPECT_EQ(installed.status, 0);
+    EXPECT_EQ(installed.output.find("Aviso"), std::string::npos) << installed.output;
     EXPECT_EQ(snapshot(velkorin()), withLinks(before, other));
     // Uninstalling from the default folder touches nothing: those links are not its own.
     EXPECT_EQ(run({"desinstalar", velkorin().string()}).status, 0);
