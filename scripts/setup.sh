@@ -12,7 +12,7 @@ packages=(
     libx11-dev libxcb1-dev xvfb x11-utils
     python3-dbfread python3-dbf libdbd-xbase-perl
     python3 strace e2fsprogs mount
-    wine gcc-mingw-w64-x86-64
+    wine gcc-mingw-w64-x86-64 xdotool
     util-linux
 )
 

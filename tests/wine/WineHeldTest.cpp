@@ -3,18 +3,18 @@
 // the run is refused, nothing in the work folder changes, and the program's own write still
 // reaches the file it holds.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "hostile/HostileSupport.h"
 #include "import/Fixtures.h"
+#include "wine/EntornoWine.h"
 
 namespace qv::prueba {
 namespace {
@@ -25,61 +25,13 @@ namespace fs = std::filesystem;
 const char* const kMarca = "<sostenido>";
 
 fs::path prefijo() {
-    return TM_WINE_PREFIX;
+    return prefijoDeLasPruebas();
 }
 fs::path trabajo() {
     return prefijo() / "drive_c" / "VTEMP";
 }
 fs::path sostenerExe() {
     return fs::path(TM_BIN_DIR) / "sostener.exe";
-}
-
-bool enElPath(const std::string& programa) {
-    const char* path = std::getenv("PATH");
-    std::string resto = path != nullptr ? path : "";
-    while (!resto.empty()) {
-        const std::size_t fin = resto.find(':');
-        const fs::path candidato = fs::path(resto.substr(0, fin)) / programa;
-        if (::access(candidato.c_str(), X_OK) == 0) {
-            return true;
-        }
-        resto = fin == std::string::npos ? "" : resto.substr(fin + 1);
-    }
-    return false;
-}
-
-// The environment every Wine program of the test gets: our prefix, no debug output, and no
-// prompt to install Mono or Gecko.
-std::vector<std::string> entornoWine() {
-    std::vector<std::string> entorno;
-    for (char** v = environ; *v != nullptr; ++v) {
-        const std::string variable = *v;
-        if (variable.rfind("WINEPREFIX=", 0) != 0 && variable.rfind("WINEDEBUG=", 0) != 0 &&
-            variable.rfind("WINEDLLOVERRIDES=", 0) != 0) {
-            entorno.push_back(variable);
-        }
-    }
-    entorno.push_back("WINEPREFIX=" + prefijo().string());
-    entorno.push_back("WINEDEBUG=-all");
-    entorno.push_back("WINEDLLOVERRIDES=mscoree,mshtml=");
-    return entorno;
-}
-
-std::string comillas(const std::string& texto) {
-    std::string salida = "'";
-    for (const char c : texto) {
-        salida += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    }
-    return salida + "'";
-}
-
-// The same Linux path as a Wine program sees it.
-std::string rutaWindows(const fs::path& ruta) {
-    std::string texto = "Z:" + fs::absolute(ruta).string();
-    for (char& c : texto) {
-        c = c == '/' ? '\\' : c;
-    }
-    return texto;
 }
 
 struct Resultado {
@@ -91,7 +43,7 @@ struct Resultado {
 // Runs a shell command line in the Wine environment; stdout and stderr go to files in CARPETA.
 Resultado ejecutarEnWine(const std::string& orden, const fs::path& carpeta) {
     std::string linea = "cd " + comillas(carpeta.string()) + " && env";
-    for (const std::string& variable : entornoWine()) {
+    for (const std::string& variable : entornoWine(prefijo())) {
         if (variable.rfind("WINE", 0) == 0) {
             linea += " " + comillas(variable);
         }
@@ -124,28 +76,9 @@ public:
         : m_listo(carpeta / "listo"), m_fin(carpeta / "fin") {
         fs::remove(m_listo);
         fs::remove(m_fin);
-        std::vector<std::string> argumentos{"wine",
-                                            sostenerExe().string(),
-                                            modo,
-                                            rutaWindows(archivo),
-                                            rutaWindows(m_listo),
-                                            rutaWindows(m_fin)};
-        const std::vector<std::string> entorno = entornoWine();
-        std::vector<char*> argv;
-        for (std::string& a : argumentos) {
-            argv.push_back(a.data());
-        }
-        argv.push_back(nullptr);
-        std::vector<char*> envp;
-        for (const std::string& e : entorno) {
-            envp.push_back(const_cast<char*>(e.c_str()));
-        }
-        envp.push_back(nullptr);
-        m_pid = ::fork();
-        if (m_pid == 0) {
-            ::execvpe("wine", argv.data(), envp.data());
-            ::_exit(127);
-        }
+        m_proceso.emplace(prefijo(), std::vector<std::string>{
+                                         "wine", sostenerExe().string(), modo, rutaWindows(archivo),
+                                         rutaWindows(m_listo), rutaWindows(m_fin)});
     }
     ~ProgramaWindows() { terminar(); }
     ProgramaWindows(const ProgramaWindows&) = delete;
@@ -155,9 +88,7 @@ public:
     bool esperarListo() {
         const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(120);
         while (!fs::exists(m_listo)) {
-            int estado = 0;
-            if (m_pid <= 0 || ::waitpid(m_pid, &estado, WNOHANG) == m_pid ||
-                std::chrono::steady_clock::now() > limite) {
+            if (m_proceso->terminado() || std::chrono::steady_clock::now() > limite) {
                 return false;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -167,22 +98,14 @@ public:
 
     // Tells the program to stop and answers its exit status (0: it wrote its mark and closed).
     int terminar() {
-        if (m_pid <= 0) {
-            return m_estado;
-        }
         escribirArchivo(m_fin, "");
-        int estado = 0;
-        ::waitpid(m_pid, &estado, 0);
-        m_pid = -1;
-        m_estado = WIFEXITED(estado) ? WEXITSTATUS(estado) : -1;
-        return m_estado;
+        return m_proceso->esperar(120).value_or(-1);
     }
 
 private:
     fs::path m_listo;
     fs::path m_fin;
-    pid_t m_pid = -1;
-    int m_estado = -1;
+    std::optional<ProcesoWine> m_proceso;
 };
 
 const char* const kModos[] = {"exclusivo", "denegar-escritura", "bloqueo"};
@@ -198,10 +121,7 @@ protected:
             }
             GTEST_SKIP() << falta << " is missing";
         }
-        if (!fs::exists(prefijo() / "system.reg")) {
-            fs::create_directories(prefijo());
-            ASSERT_EQ(ejecutarEnWine("wineboot -i", m_carpeta.ruta()).estado, 0);
-        }
+        ASSERT_TRUE(prepararPrefijo(prefijo()));
     }
 
     // A fresh work folder made by an export of the sample document.
