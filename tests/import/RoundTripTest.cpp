@@ -2,6 +2,8 @@
 // its own), import, and check every activity against the keys of the original document.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <map>
 #include <set>
 
@@ -12,6 +14,7 @@
 #include "import/ImportRun.h"
 #include "services/Paths.h"
 #include "services/Session.h"
+#include "services/StartPlaces.h"
 #include "services/Table.h"
 #include "services/Text.h"
 
@@ -160,7 +163,8 @@ protected:
 
     prueba::CarpetaTemporal m_carpeta;
     prueba::PrefijoWine m_wine{m_carpeta.ruta() / "wine"};
-    fs::path m_trabajo = workFolder();
+    fs::path m_trabajo =
+        startPlaces("quorvane", environmentOf(environ), executablePath()).workFolder;
     fs::path m_elegido = m_carpeta.ruta() / "ejemplo.xml";
     std::vector<Asignacion> m_esperado;
 };

@@ -218,7 +218,8 @@ TEST(TableErrors, MessagesNameTheFileOrTheObject) {
     EXPECT_EQ(messageOf([&] { named.asInteger("X_EMPLEADO"); }),
               "'12a' no es un valor entero válido");
     EXPECT_THROW(named.asInteger("X_EMPLEADO"), ConversionError);
-    EXPECT_EQ(named.asInteger("F_TOMAPOS"), 0);
+    // A blank text is no whole number either, as the system's own conversion has it.
+    EXPECT_EQ(messageOf([&] { named.asInteger("F_TOMAPOS"); }), "'' no es un valor entero válido");
     EXPECT_EQ(messageOf([&] { named.setString("ABREV", "Y"); }),
               "La tabla " + (folder / "PROFT.DBF").string() +
                   " no está en modo de edición: no se puede cambiar el campo ABREV");
