@@ -2,6 +2,7 @@
 
 #include <csignal>
 
+#include "app/EntornoEspanol.h"
 #include "app/MainForm.h"
 #include "app/NativeHostDocking.h"
 #include "services/Paths.h"
@@ -12,6 +13,7 @@ int main(int argc, char** argv) {
     std::signal(SIGXFSZ, SIG_IGN);
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Quorvane"));
+    const qv::EntornoEspanol espanol;
     qv::Session session(qv::workFolder(), qv::programFolder());
     qv::NativeHostDocking docking;
     qv::TMForm form(session, QCoreApplication::arguments().mid(1), docking);

@@ -4,11 +4,13 @@
 #include <QTimer>
 
 #include "Fixtures.h"
+#include "app/EntornoEspanol.h"
 #include "formats/WorkTables.h"
 #include "import/ui/ControlProfes.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    const qv::EntornoEspanol espanol;
     if (argc != 2) {
         return 2;
     }
