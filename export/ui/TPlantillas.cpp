@@ -24,6 +24,7 @@
 #include "services/ErrorText.h"
 #include "services/Text.h"
 #include "services/XmlDocument.h"
+#include "widgets/CajaMensaje.h"
 #include "widgets/GradientPanel.h"
 
 #ifdef Q_OS_WIN
@@ -219,10 +220,7 @@ void TPlantillas::atender(Handler&& handler) {
 
 void TPlantillas::mostrarError(const std::string& texto) {
     const QString mensaje = QString::fromStdString(withFullStop(texto));
-    QMessageBox caja(QMessageBox::Critical, QStringLiteral("Quorvane"), mensaje,
-                     QMessageBox::NoButton, this);
-    caja.addButton(QStringLiteral("Aceptar"), QMessageBox::AcceptRole);
-    caja.exec();
+    mostrarCaja(this, QMessageBox::Critical, mensaje);
 }
 
 void TPlantillas::changeEvent(QEvent* event) {

@@ -16,6 +16,7 @@
 #include "import/ui/NavegadorRegistros.h"
 #include "import/ui/ProftModel.h"
 #include "services/Table.h"
+#include "widgets/CajaMensaje.h"
 #include "widgets/GradientPanel.h"
 
 namespace qv {
@@ -412,11 +413,7 @@ void TControlProfesores::mostrarRechazo() {
     const QString texto = m_model->error();
     QTimer::singleShot(0, this, [this, texto] {
         m_avisando = true;
-        QMessageBox caja(QMessageBox::Critical, QStringLiteral("Quorvane"), texto, QMessageBox::Ok,
-                         this);
-        caja.setObjectName(QStringLiteral("RechazoDeValor"));
-        caja.button(QMessageBox::Ok)->setText(QStringLiteral("Aceptar"));
-        caja.exec();
+        mostrarCaja(this, QMessageBox::Critical, texto, QStringLiteral("RechazoDeValor"));
         m_avisando = false;
         m_rechazoPendiente = false;
         m_grid->setFocus(Qt::OtherFocusReason);
