@@ -5,15 +5,12 @@
 #include <stdexcept>
 
 #include "services/ErrorText.h"
+#include "widgets/CajaMensaje.h"
 
 namespace qv {
 
 void showError(QWidget* parent, const std::exception& error) {
-    QMessageBox box(QMessageBox::Critical, QStringLiteral("Quorvane"),
-                    QString::fromStdString(withFullStop(error.what())), QMessageBox::NoButton,
-                    parent);
-    box.addButton(QStringLiteral("Aceptar"), QMessageBox::AcceptRole);
-    box.exec();
+    mostrarCaja(parent, QMessageBox::Critical, QString::fromStdString(withFullStop(error.what())));
 }
 
 bool runReportingErrors(QWidget* parent, const std::function<void()>& handler) {

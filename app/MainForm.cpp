@@ -12,6 +12,7 @@
 #include <QStyle>
 
 #include "app/ErrorHandler.h"
+#include "app/FechasEnEspanol.h"
 #include "app/HostDocking.h"
 #include "export/ExportRun.h"
 #include "help/AppHelp.h"
@@ -35,18 +36,15 @@ std::vector<std::string> toUtf8(const QStringList& arguments) {
     return out;
 }
 
+// Windows font names; EntornoEspanol maps them to metric-compatible fonts elsewhere.
 QFont sansSerif(int points) {
-    QFont font;
-    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
-                      QStringLiteral("DejaVu Sans")});
+    QFont font(QStringLiteral("MS Sans Serif"));
     font.setPointSize(points);
     return font;
 }
 
 QFont arialBold12() {
-    QFont font;
-    font.setFamilies({QStringLiteral("Arial"), QStringLiteral("Liberation Sans"),
-                      QStringLiteral("Nimbus Sans"), QStringLiteral("DejaVu Sans")});
+    QFont font(QStringLiteral("Arial"));
     font.setPointSize(12);
     font.setBold(true);
     return font;
@@ -157,6 +155,7 @@ void TMForm::buildControls() {
     m_openDialogXML->setFileMode(QFileDialog::AnyFile);
     m_openDialogXML->setNameFilter(QStringLiteral("*.xml"));
     m_openDialogXML->setDefaultSuffix(QStringLiteral("xml"));
+    m_openDialogXML->setProxyModel(new FechasEnEspanol(m_openDialogXML));
 
     connect(m_bExportar, &QPushButton::clicked, this, &TMForm::BExportarClick);
     connect(m_bImportar, &QPushButton::clicked, this, &TMForm::BImportarClick);

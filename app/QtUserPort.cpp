@@ -9,6 +9,7 @@
 
 #include "export/ui/Plantihoras.h"
 #include "import/ui/ControlProfes.h"
+#include "widgets/CajaMensaje.h"
 
 namespace qv {
 
@@ -35,10 +36,7 @@ std::optional<std::filesystem::path> QtUserPort::chooseExchangeDocument() {
 }
 
 void QtUserPort::showMessage(const std::string& text) {
-    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Quorvane"), QString::fromStdString(text),
-                    QMessageBox::NoButton, &m_mainWindow);
-    box.addButton(QStringLiteral("Aceptar"), QMessageBox::AcceptRole);
-    box.exec();
+    mostrarCaja(&m_mainWindow, QMessageBox::NoIcon, QString::fromStdString(text));
 }
 
 void QtUserPort::setWaitCursor(bool on) {

@@ -3,6 +3,7 @@
 #include <iostream>
 #include <string>
 
+#include "app/EntornoEspanol.h"
 #include "app/ErrorHandler.h"
 #include "app/MainForm.h"
 #include "app/NativeHostDocking.h"
@@ -18,6 +19,8 @@ int main(int argc, char** argv, char** envp) {
     const std::string argv0 = argc > 0 ? argv[0] : "";
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Quorvane"));
+    // Qt's own texts in Spanish and fonts of the designed widths, error boxes included.
+    const qv::EntornoEspanol espanol;
     qv::StartPlaces places;
     try {
         places = qv::startPlaces(argv0, qv::environmentOf(envp), qv::executablePath());

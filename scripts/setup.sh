@@ -6,7 +6,7 @@ packages=(
     g++ cmake ninja-build pkg-config ccache
     libxml2-dev libxml2-utils
     libgtest-dev
-    qt6-base-dev
+    qt6-base-dev qt6-translations-l10n fonts-liberation
     libchm-dev libchm-bin fp-utils fp-compiler fp-units-db
     clang libclang-rt-14-dev
     libx11-dev libxcb1-dev xvfb x11-utils

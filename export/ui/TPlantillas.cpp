@@ -9,10 +9,12 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QMoveEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QShowEvent>
 #include <QTimer>
 #include <QWindow>
@@ -24,6 +26,7 @@
 #include "services/ErrorText.h"
 #include "services/Text.h"
 #include "services/XmlDocument.h"
+#include "widgets/CajaMensaje.h"
 #include "widgets/GradientPanel.h"
 
 #ifdef Q_OS_WIN
@@ -96,6 +99,28 @@ QLabel* etiqueta(QWidget* parent, const char* nombre, const QRect& geometria, co
     return label;
 }
 
+// The designed size of the labels that show a school day, and the least they may shrink to.
+constexpr int kPixelesDato = 16;
+constexpr int kPixelesMinimos = 9;
+
+// Sets TEXTO in LABEL at the designed size, or smaller when that is what it takes to show it
+// whole in the label's fixed box (a long school-day name).
+void mostrarEntero(QLabel* label, const QString& texto) {
+    label->setText(texto);
+    QFont letra = label->font();
+    for (int pixeles = kPixelesDato; pixeles >= kPixelesMinimos; --pixeles) {
+        letra.setPixelSize(pixeles);
+        label->setFont(letra);
+        const int ancho = QFontMetrics(letra)
+                              .boundingRect(QRect(0, 0, label->width(), 100000),
+                                            Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, texto)
+                              .width();
+        if (ancho <= label->width() && label->heightForWidth(label->width()) <= label->height()) {
+            return;
+        }
+    }
+}
+
 }  // namespace
 
 TPlantillas::TPlantillas(QWidget* owner, std::filesystem::path archivoXml)
@@ -136,7 +161,7 @@ void TPlantillas::crearControles() {
     QWidget* panel = m_Draw3D4;
 
     const QFont arial13 = fuente(QStringLiteral("Arial"), 13, true);
-    const QFont arial16 = fuente(QStringLiteral("Arial"), 16, true);
+    const QFont arial16 = fuente(QStringLiteral("Arial"), kPixelesDato, true);
     const QFont sansSerif11 = fuente(QStringLiteral("MS Sans Serif"), 11, true);
     const QColor textoVentana = palette().color(QPalette::WindowText);
 
@@ -219,10 +244,7 @@ void TPlantillas::atender(Handler&& handler) {
 
 void TPlantillas::mostrarError(const std::string& texto) {
     const QString mensaje = QString::fromStdString(withFullStop(texto));
-    QMessageBox caja(QMessageBox::Critical, QStringLiteral("Quorvane"), mensaje,
-                     QMessageBox::NoButton, this);
-    caja.addButton(QStringLiteral("Aceptar"), QMessageBox::AcceptRole);
-    caja.exec();
+    mostrarCaja(this, QMessageBox::Critical, mensaje);
 }
 
 void TPlantillas::changeEvent(QEvent* event) {
@@ -241,15 +263,35 @@ void TPlantillas::activar() {
     atender([this] { FormActivate(); });
 }
 
+void TPlantillas::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    // The gradient is the window's background: it covers the whole client area.
+    m_Draw3D4->setGeometry(rect());
+}
+
+void TPlantillas::moveEvent(QMoveEvent* event) {
+    QDialog::moveEvent(event);
+    // A window manager may tell the frame only once it has framed the window.
+    ajustarAlMarco();
+}
+
+void TPlantillas::ajustarAlMarco() {
+    // The designed size is the outer one; once the frame is known, the client gives way to it.
+    if (m_tamanoAjustado || !isVisible()) {
+        return;
+    }
+    const QSize marco = frameGeometry().size() - size();
+    if (!marco.isEmpty()) {
+        m_tamanoAjustado = true;
+        resize(kTamanoExterior - marco);
+    }
+}
+
 void TPlantillas::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    // The designed size is the outer one; once the frame is known, the client gives way to it.
-    if (!m_tamanoAjustado) {
-        m_tamanoAjustado = true;
-        const QSize marco = frameGeometry().size() - size();
-        if (!marco.isEmpty()) {
-            resize(kTamanoExterior - marco);
-        }
+    if (!m_activacionPrevista) {
+        m_activacionPrevista = true;
+        ajustarAlMarco();
         // A window manager that withholds the focus must not leave the dialog unfilled: the
         // first showing counts as its first activation if no activation has come by then.
         QTimer::singleShot(0, this, [this] {
@@ -301,19 +343,22 @@ void TPlantillas::ComboBoxPlantillaChange() {
     const QString texto = m_ComboBoxPlantilla->currentText();
 
     const std::vector<Registro> jornadas = registrosDe(*m_documentoPlantillas, kJornadas);
-    m_LabelNombre->setText(QStringLiteral("-"));
-    m_LabelPlanFec1->setText(QStringLiteral("-"));
-    m_LabelPlanFec2->setText(QStringLiteral("-"));
+    QString nombre = QStringLiteral("-");
+    QString inicio = QStringLiteral("-");
+    QString fin = QStringLiteral("-");
     if (jornadas.size() > 1) {
         // No early exit: with a repeated key the last record shows.
         for (const Registro& jornada : jornadas) {
             if (texto == textoDe(jornada.valorSinRecortar(0))) {
-                m_LabelNombre->setText(textoDe(jornada.valorSinRecortar(1)));
-                m_LabelPlanFec1->setText(textoDe(jornada.valorSinRecortar(2)));
-                m_LabelPlanFec2->setText(textoDe(jornada.valorSinRecortar(3)));
+                nombre = textoDe(jornada.valorSinRecortar(1));
+                inicio = textoDe(jornada.valorSinRecortar(2));
+                fin = textoDe(jornada.valorSinRecortar(3));
             }
         }
     }
+    mostrarEntero(m_LabelNombre, nombre);
+    mostrarEntero(m_LabelPlanFec1, inicio);
+    mostrarEntero(m_LabelPlanFec2, fin);
 
     const std::vector<Registro> tramos = registrosDe(*m_documentoPlantillas, kTramos);
     if (tramos.size() > 1) {

@@ -33,12 +33,17 @@ public:
 protected:
     void changeEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     // Every way of closing ends here (button, close box, system menu, Escape).
     void done(int result) override;
 
 private:
     void crearControles();
+    // Once the window's frame is known, makes the outer size the designed one (only once, so a
+    // size the person gives it later stays).
+    void ajustarAlMarco();
     // Runs one handler; its error is shown and the dialog stays open.
     template <typename Handler>
     void atender(Handler&& handler);
@@ -62,6 +67,7 @@ private:
     // from its drop-down list (that would undo the choice just made).
     bool m_fueraDelDialogo = true;
     bool m_tamanoAjustado = false;
+    bool m_activacionPrevista = false;
 
     GradientPanel* m_Draw3D4 = nullptr;
     QLabel* m_LabelPlantillas = nullptr;

@@ -16,6 +16,7 @@
 #include "import/ui/NavegadorRegistros.h"
 #include "import/ui/ProftModel.h"
 #include "services/Table.h"
+#include "widgets/CajaMensaje.h"
 #include "widgets/GradientPanel.h"
 
 namespace qv {
@@ -72,6 +73,9 @@ TControlProfesores::TControlProfesores(QWidget* owner, const std::filesystem::pa
     setWindowTitle(QStringLiteral("Control de Profesores"));
     setFixedSize(754, 499);
     move(201, 221);
+    QFont letra(QStringLiteral("MS Sans Serif"));
+    letra.setPointSize(8);
+    setFont(letra);
 
     m_table = std::make_unique<Table>(carpetaTrabajo, "proft.dbf", "wwTableProft");
     m_table->open(OpenMode::Shared);
@@ -121,7 +125,8 @@ void TControlProfesores::construirRejilla() {
     m_grid->setObjectName(QStringLiteral("ProftDBGrid"));
     m_grid->setGeometry(8, 64, 490, 433);
     m_grid->setModel(m_model.get());
-    m_grid->setItemDelegate(new MascaraDelegate(m_grid));
+    m_delegado = new MascaraDelegate([this](int fila) { empezarEdicion(fila); }, m_grid);
+    m_grid->setItemDelegate(m_delegado);
     m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
     m_grid->setSelectionBehavior(QAbstractItemView::SelectItems);
     m_grid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked |
@@ -141,17 +146,7 @@ void TControlProfesores::construirRejilla() {
     QHeaderView* titulos = m_grid->horizontalHeader();
     titulos->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     titulos->setHighlightSections(false);
-    QFont negrita = m_grid->font();
-    negrita.setBold(true);
-    const QFontMetrics medidasTitulo(negrita);
-    titulos->setFixedHeight(2 * medidasTitulo.height() + 6);
-    const QFontMetrics medidas(m_grid->font());
-    for (int c = 0; c < static_cast<int>(columnasProft().size()); ++c) {
-        const ColumnaProft& columna = columnasProft()[c];
-        const int datos = medidas.averageCharWidth() * columna.anchoCaracteres;
-        const int titulo = medidasTitulo.horizontalAdvance(QString::fromUtf8(columna.titulo));
-        m_grid->setColumnWidth(c, std::max(datos, titulo) + 10);
-    }
+    ajustarColumnas();
 
     connect(m_grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             &TControlProfesores::filaCambiada);
@@ -159,6 +154,65 @@ void TControlProfesores::construirRejilla() {
     if (m_model->rowCount() > 0) {
         m_grid->setCurrentIndex(m_model->index(0, 2));
     }
+}
+
+void TControlProfesores::ajustarColumnas() {
+    QFont negrita = m_grid->font();
+    negrita.setBold(true);
+    const QFontMetrics medidasTitulo(negrita);
+    const QFontMetrics medidas(m_grid->font());
+    constexpr int kMargen = 10;
+    m_grid->horizontalHeader()->setFixedHeight(2 * medidasTitulo.height() + 6);
+    // Compact rows: one line of text and a little air.
+    m_grid->verticalHeader()->setMinimumSectionSize(medidas.height() + 2);
+    m_grid->verticalHeader()->setDefaultSectionSize(medidas.height() + 6);
+
+    const int columnas = static_cast<int>(columnasProft().size());
+    int total = 0;
+    int nombre = -1;
+    for (int c = 0; c < columnas; ++c) {
+        const ColumnaProft& columna = columnasProft()[c];
+        // Widths in characters are taken at the digits' width, the widest common glyphs.
+        const int datos = medidas.horizontalAdvance(QLatin1Char('0')) * columna.anchoCaracteres;
+        const int titulo = medidasTitulo.horizontalAdvance(QString::fromUtf8(columna.titulo));
+        m_grid->setColumnWidth(c, std::max(datos, titulo) + kMargen);
+        total += m_grid->columnWidth(c);
+        if (!columna.editable &&
+            (nombre < 0 || columna.anchoCaracteres > columnasProft()[nombre].anchoCaracteres)) {
+            nombre = c;
+        }
+    }
+    // Every column must show without scrolling, with room for a vertical scroll bar: the widest
+    // read-only column (the name) gives way.
+    const int disponible =
+        m_grid->width() - 2 * m_grid->frameWidth() -
+        m_grid->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_grid);
+    if (total > disponible && nombre >= 0) {
+        m_grid->setColumnWidth(nombre, m_grid->columnWidth(nombre) - (total - disponible));
+    }
+}
+
+void TControlProfesores::empezarEdicion(int fila) {
+    // The first keystroke in a cell puts its row in edit mode, as the navigator shows.
+    if (fila == m_model->filaActual() && !m_model->editando()) {
+        m_model->editar();
+    }
+}
+
+void TControlProfesores::descartarEditor() {
+    if (QWidget* editor = m_grid->indexWidget(m_grid->currentIndex())) {
+        m_delegado->descartar(editor);
+    }
+}
+
+void TControlProfesores::keyPressEvent(QKeyEvent* event) {
+    if (event->matches(QKeySequence::Cancel)) {
+        if (m_model->editando()) {
+            m_model->cancelar();
+        }
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void TControlProfesores::construirTextos() {
@@ -281,7 +335,9 @@ void TControlProfesores::reject() {
 
 void TControlProfesores::navegar(int boton) {
     // What is typed in an open cell belongs to the row the button acts on.
-    if (boton != NavegadorRegistros::Cancel) {
+    if (boton == NavegadorRegistros::Cancel) {
+        descartarEditor();
+    } else {
         confirmarEditor();
     }
     const int fila = m_model->filaActual();
@@ -349,15 +405,17 @@ void TControlProfesores::seguirEstado() {
 }
 
 void TControlProfesores::mostrarRechazo() {
+    // One refusal, one message: leaving the grid and the click that left it both post.
+    if (m_rechazoPendiente) {
+        return;
+    }
+    m_rechazoPendiente = true;
     const QString texto = m_model->error();
     QTimer::singleShot(0, this, [this, texto] {
         m_avisando = true;
-        QMessageBox caja(QMessageBox::Critical, QStringLiteral("Quorvane"), texto, QMessageBox::Ok,
-                         this);
-        caja.setObjectName(QStringLiteral("RechazoDeValor"));
-        caja.button(QMessageBox::Ok)->setText(QStringLiteral("Aceptar"));
-        caja.exec();
+        mostrarCaja(this, QMessageBox::Critical, texto, QStringLiteral("RechazoDeValor"));
         m_avisando = false;
+        m_rechazoPendiente = false;
         m_grid->setFocus(Qt::OtherFocusReason);
     });
 }

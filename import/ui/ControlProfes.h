@@ -15,6 +15,7 @@ class Table;
 class ProftModel;
 class NavegadorRegistros;
 class GradientPanel;
+class MascaraDelegate;
 
 // Shows the teacher data dialog over PROFT.DBF in CARPETATRABAJO, modally, owned by OWNER.
 // Every posted row goes straight into the file.
@@ -36,10 +37,16 @@ public:
 protected:
     void reject() override;
     void showEvent(QShowEvent* event) override;
+    // Escape cancels the row's edit (a cell's own edit is cancelled by its editor); it never
+    // closes the dialog.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void construirTextos();
     void construirRejilla();
+    void ajustarColumnas();
+    void empezarEdicion(int fila);
+    void descartarEditor();
     void ProftDBGridEnter();
     void ProftDBGridExit();
     void BitBtn1Click();
@@ -54,11 +61,13 @@ private:
     std::unique_ptr<ProftModel> m_model;
     GradientPanel* m_fondo = nullptr;
     QTableView* m_grid = nullptr;
+    MascaraDelegate* m_delegado = nullptr;
     NavegadorRegistros* m_navegador = nullptr;
     QPushButton* m_salir = nullptr;
     QMetaObject::Connection m_foco;
     bool m_cerrando = false;
     bool m_avisando = false;
+    bool m_rechazoPendiente = false;
     bool m_volviendo = false;
 };
 

@@ -22,10 +22,14 @@ QValidator::State MascaraValidator::validate(QString& input, int& pos) const {
         pos += static_cast<int>(nuevo.size() - input.size());
         input = nuevo;
     }
-    if (ajustado->empty() || m_mascara.cumple(*ajustado)) {
-        return Acceptable;
-    }
-    return Intermediate;
+    return Acceptable;
+}
+
+MascaraDelegate::MascaraDelegate(std::function<void(int fila)> alTeclear, QObject* parent)
+    : QStyledItemDelegate(parent), m_alTeclear(std::move(alTeclear)) {}
+
+void MascaraDelegate::descartar(QWidget* editor) {
+    emit closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
 }
 
 QWidget* MascaraDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
@@ -39,6 +43,12 @@ QWidget* MascaraDelegate::createEditor(QWidget* parent, const QStyleOptionViewIt
             linea->setValidator(new MascaraValidator(columna.mascara, linea));
         }
         linea->setObjectName(QString::fromUtf8(columna.campo));
+        const int fila = index.row();
+        connect(linea, &QLineEdit::textEdited, this, [this, fila] {
+            if (m_alTeclear) {
+                m_alTeclear(fila);
+            }
+        });
     }
     return editor;
 }

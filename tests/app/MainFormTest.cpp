@@ -2,12 +2,19 @@
 // of every way an export ends, the error handler and the INI file written on closing.
 #include <stdlib.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
+#include <QToolButton>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -15,9 +22,11 @@
 #include <optional>
 
 #include "ModalAnswerer.h"
+#include "app/EntornoEspanol.h"
 #include "app/HostDocking.h"
 #include "app/MainForm.h"
 #include "services/Session.h"
+#include "support/TextoCompleto.h"
 #include "widgets/GradientPanel.h"
 
 namespace fs = std::filesystem;
@@ -82,6 +91,8 @@ class MainFormTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase() { m_espanol = std::make_unique<qv::EntornoEspanol>(); }
+    void cleanupTestCase() { m_espanol.reset(); }
     void init();
     void cleanup();
 
@@ -98,6 +109,7 @@ private slots:
     void iniThatCannotBeWrittenKeepsTheWindowOpen();
     void iniKeepsWhatElseItHolds();
     void helpButtonAndF1OpenHelpThatClosesWithTheWindow();
+    void theFileDialogSpeaksSpanish();
 
 private:
     fs::path workFolder() const { return m_root / "drive_c" / "VTEMP"; }
@@ -111,6 +123,7 @@ private:
         return std::make_unique<qv::TMForm>(*m_session, arguments, m_docking);
     }
 
+    std::unique_ptr<qv::EntornoEspanol> m_espanol;
     fs::path m_root;
     FakeDocking m_docking;
     std::unique_ptr<qv::Session> m_session;
@@ -224,6 +237,9 @@ void MainFormTest::windowLooksAsDrawn() {
         form->findChild<QLabel*>(QStringLiteral("Label1"))->palette().color(QPalette::WindowText),
         QColor(Qt::red));
 
+    const QStringList clipped = qv::prueba::etiquetasCortadas(*form);
+    QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(QStringLiteral(" | "))));
+
     auto* dialog = form->findChild<QFileDialog*>(QStringLiteral("OpenDialogXML"));
     QVERIFY(dialog);
     QCOMPARE(dialog->windowTitle(), QStringLiteral("Archivo XML"));
@@ -332,6 +348,9 @@ void MainFormTest::exportPaths() {
         QVERIFY2(isRunMessage(seen[1], message), qPrintable(describe(seen)));
     }
     QVERIFY(!seen[1].waitCursor);
+    // The box is wide enough for a title bar that shows its whole title.
+    QVERIFY2(seen[1].width >= qv::prueba::anchoParaTitulo(seen[1].title),
+             qPrintable(QString::number(seen[1].width)));
     QCOMPARE(QApplication::overrideCursor(), nullptr);
     QCOMPARE(m_session->ResultadoTraspaso, result);
     QCOMPARE(form->wasClosed(), closes);
@@ -519,6 +538,90 @@ void MainFormTest::helpButtonAndF1OpenHelpThatClosesWithTheWindow() {
     QTRY_VERIFY(!otherVisibleWindows(form.get()).empty());
     QVERIFY(form->close());
     QTRY_VERIFY(otherVisibleWindows(form.get()).empty());
+}
+
+// Every word the file dialog shows is Spanish: its labels, buttons, hints, column titles, the
+// dates of its detailed view and the context menu of its file name field.
+void MainFormTest::theFileDialogSpeaksSpanish() {
+    QVERIFY(m_espanol->traducido());
+    QStringList texts;
+    QString dateShown;
+    auto look = [&](QWidget* w) {
+        auto* dialog = qobject_cast<QFileDialog*>(w);
+        if (dialog == nullptr) {
+            w->close();
+            return;
+        }
+        dialog->setDirectory(QString::fromStdString(m_root.string()));
+        dialog->setViewMode(QFileDialog::Detail);
+        for (const QLabel* l : dialog->findChildren<QLabel*>()) {
+            if (l->isVisible()) {
+                texts << l->text();
+            }
+        }
+        for (const QAbstractButton* b : dialog->findChildren<QAbstractButton*>()) {
+            if (b->isVisible()) {
+                texts << b->text() << b->toolTip();
+            }
+        }
+        for (const QHeaderView* h : dialog->findChildren<QHeaderView*>()) {
+            for (int i = 0; h->model() && i < h->count(); ++i) {
+                texts << h->model()->headerData(i, h->orientation()).toString();
+            }
+        }
+        if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
+            std::unique_ptr<QMenu> menu(name->createStandardContextMenu());
+            for (const QAction* a : menu->actions()) {
+                texts << a->text().section(QLatin1Char('\t'), 0, 0);
+            }
+        }
+        for (QAbstractItemView* view : dialog->findChildren<QAbstractItemView*>()) {
+            if (view->isVisible() && view->model() && view->model()->columnCount() > 3) {
+                QTRY_VERIFY(view->model()->rowCount(view->rootIndex()) > 0);
+                const QModelIndex first = view->model()->index(0, 3, view->rootIndex());
+                dateShown = first.data().toString();
+            }
+        }
+        dialog->reject();
+    };
+    ModalAnswerer answerer({look, ModalAnswerer::press()});
+    auto form = makeForm({});
+    form->show();
+    form->findChild<QPushButton*>(QStringLiteral("BExportar"))->click();
+    QVERIFY(answerer.done());
+    QVERIFY(texts.contains(QStringLiteral("&Abrir")) || texts.contains(QStringLiteral("Abrir")));
+    QVERIFY(texts.contains(QStringLiteral("Cancelar")));
+    const QStringList english = {"Look in",
+                                 "File name",
+                                 "Files of type",
+                                 "Open",
+                                 "Cancel",
+                                 "Back",
+                                 "Forward",
+                                 "Parent Directory",
+                                 "Create New Folder",
+                                 "List View",
+                                 "Detail View",
+                                 "Name",
+                                 "Size",
+                                 "Type",
+                                 "Date Modified",
+                                 "Undo",
+                                 "Redo",
+                                 "Cut",
+                                 "Copy",
+                                 "Paste",
+                                 "Delete",
+                                 "Select All"};
+    for (QString t : texts) {
+        t.remove(QLatin1Char('&'));
+        t.remove(QLatin1Char(':'));
+        QVERIFY2(!english.contains(t.trimmed()), qPrintable(t));
+    }
+    // Dates in Spanish are figures only; an English month name would show letters.
+    QVERIFY(!dateShown.isEmpty());
+    QVERIFY2(!dateShown.contains(QRegularExpression(QStringLiteral("[A-Za-z]"))),
+             qPrintable(dateShown));
 }
 
 QTEST_MAIN(MainFormTest)

@@ -81,6 +81,7 @@ void ModalAnswerer::tick() {
     s.className = QString::fromLatin1(w->metaObject()->className());
     s.title = w->windowTitle();
     s.waitCursor = QApplication::overrideCursor() != nullptr;
+    s.width = w->width();
     if (auto* box = qobject_cast<QMessageBox*>(w)) {
         s.text = box->text();
         s.icon = box->icon();

@@ -27,6 +27,7 @@ public:
         QMessageBox::Icon icon = QMessageBox::NoIcon;
         QStringList buttons;
         bool waitCursor = false;
+        int width = 0;  // frame not included
     };
 
     explicit ModalAnswerer(std::vector<Action> actions, int timeLimitMs = 15000);

@@ -1,17 +1,22 @@
 // Draws the teacher data dialog over a small PROFT and saves it as a PNG (for looking at the
-// layout under a real X server): captura-controlprofes OUT.png
+// layout under a real X server): captura-controlprofes OUT.png [MS]; the dialog stays open MS
+// milliseconds (500 by default), for a person or a script to use it before it is drawn.
 #include <QApplication>
 #include <QTimer>
+#include <cstdlib>
 
 #include "Fixtures.h"
+#include "app/EntornoEspanol.h"
 #include "formats/WorkTables.h"
 #include "import/ui/ControlProfes.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    if (argc != 2) {
+    const qv::EntornoEspanol espanol;
+    if (argc != 2 && argc != 3) {
         return 2;
     }
+    const int espera = argc == 3 ? std::atoi(argv[2]) : 500;
     qv::prueba::CarpetaTemporal carpeta;
     qv::prueba::crearTabla(carpeta.ruta(), qv::tablas::PROFT,
                            {{{"ABREV", "GLJ"},
@@ -33,7 +38,7 @@ int main(int argc, char** argv) {
     qv::TControlProfesores dialogo(nullptr, carpeta.ruta());
     dialogo.show();
     dialogo.activateWindow();
-    QTimer::singleShot(500, [&] {
+    QTimer::singleShot(espera, [&] {
         dialogo.grab().save(QString::fromLocal8Bit(argv[1]));
         app.quit();
     });

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTimer>
 #include <QToolButton>
@@ -14,11 +15,13 @@
 #include <functional>
 
 #include "Fixtures.h"
+#include "app/EntornoEspanol.h"
 #include "formats/WorkTables.h"
 #include "import/ui/ControlProfes.h"
 #include "import/ui/NavegadorRegistros.h"
 #include "import/ui/ProftModel.h"
 #include "services/Table.h"
+#include "support/TextoCompleto.h"
 
 using namespace qv;
 
@@ -64,6 +67,7 @@ class ControlProfesTest : public QObject {
     Q_OBJECT
 
 private:
+    std::unique_ptr<EntornoEspanol> m_entorno;
     std::unique_ptr<prueba::CarpetaTemporal> m_carpeta;
     std::unique_ptr<TControlProfesores> m_dlg;
 
@@ -87,6 +91,9 @@ private:
     }
 
 private slots:
+    void initTestCase() { m_entorno = std::make_unique<EntornoEspanol>(); }
+    void cleanupTestCase() { m_entorno.reset(); }
+
     void init() {
         m_carpeta = std::make_unique<prueba::CarpetaTemporal>();
         prueba::crearTabla(carpeta(), tablas::PROFT,
@@ -304,6 +311,144 @@ private slots:
         QTest::keyClicks(editor, "12032004");
         m_dlg->navegador()->boton(NavegadorRegistros::Post)->click();
         QCOMPARE(campo(carpeta(), 1, "F_TOMAPOS"), std::string("12/03/2004"));
+    }
+
+    // A date left incomplete is never dropped silently: however the cell is left, posting the
+    // row refuses it with the message, the dialog stays open and the typed value stays.
+    void fechaIncompletaNoDesaparece_data() {
+        QTest::addColumn<QString>("salida");
+        QTest::newRow("Salir") << "Salir";
+        QTest::newRow("otra fila") << "otra fila";
+        QTest::newRow("Tab") << "Tab";
+        QTest::newRow("Enter") << "Enter";
+    }
+
+    void fechaIncompletaNoDesaparece() {
+        QFETCH(QString, salida);
+        mostrar();
+        QTableView* grid = m_dlg->rejilla();
+        QLineEdit* editor = editar(0, 3);
+        QVERIFY(editor);
+        QTest::keyClicks(editor, "0109");
+        QCOMPARE(editor->text(), QStringLiteral("01/09"));
+        Contestador contestador;
+        if (salida == "Salir") {
+            QTest::mouseClick(m_dlg->findChild<QPushButton*>(QStringLiteral("BitBtn1")),
+                              Qt::LeftButton);
+        } else if (salida == "otra fila") {
+            const QRect celdaOtra = grid->visualRect(celda(2, 1));
+            QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, celdaOtra.center());
+        } else if (salida == "Tab") {
+            QTest::keyClick(editor, Qt::Key_Tab);
+        } else {
+            QTest::keyClick(editor, Qt::Key_Return);
+        }
+        QTRY_COMPARE(contestador.textos.size(), 1);
+        QCOMPARE(contestador.textos[0],
+                 QStringLiteral("El valor '01/09' de F_TOMAPOS no cumple la máscara ##/##/####"));
+        QVERIFY(m_dlg->isVisible());
+        QCOMPARE(m_dlg->modelo()->filaActual(), 0);
+        QCOMPARE(grid->currentIndex().row(), 0);
+        QVERIFY(m_dlg->modelo()->editando());
+        QCOMPARE(celda(0, 3).data().toString(), QStringLiteral("01/09"));
+        QCOMPARE(campo(carpeta(), 1, "F_TOMAPOS"), std::string());
+    }
+
+    // Typing into a cell puts the row in edit mode at once: Post and Cancel follow it, and
+    // Cancel drops what is being typed.
+    void grabarYCancelarDesdeLaPrimeraTecla() {
+        mostrar();
+        auto* post = m_dlg->navegador()->boton(NavegadorRegistros::Post);
+        auto* cancel = m_dlg->navegador()->boton(NavegadorRegistros::Cancel);
+        cancel->click();
+        QVERIFY(!post->isEnabled());
+        QLineEdit* editor = editar(0, 2);
+        QVERIFY(editor);
+        QVERIFY(!post->isEnabled());
+        QTest::keyClick(editor, Qt::Key_5);
+        QVERIFY(m_dlg->modelo()->editando());
+        QVERIFY(post->isEnabled());
+        QVERIFY(cancel->isEnabled());
+        cancel->click();
+        QVERIFY(!m_dlg->modelo()->editando());
+        QVERIFY(!post->isEnabled());
+        QCOMPARE(m_dlg->rejilla()->indexWidget(celda(0, 2)), nullptr);
+        QCOMPARE(celda(0, 2).data().toString(), QString());
+        m_dlg.reset();
+        QCOMPARE(campo(carpeta(), 1, "X_EMPLEADO"), std::string());
+    }
+
+    // Escape cancels the cell's edit, then the row's; it never closes the dialog.
+    void escapeCancelaCeldaLuegoFila() {
+        mostrar();
+        QTableView* grid = m_dlg->rejilla();
+        QLineEdit* editor = editar(1, 2);
+        QVERIFY(editor);
+        editor->clear();
+        QTest::keyClicks(editor, "55");
+        QTest::keyClick(editor, Qt::Key_Tab);
+        QCOMPARE(celda(1, 2).data().toString(), QStringLiteral("55"));
+        editor = qobject_cast<QLineEdit*>(grid->indexWidget(celda(1, 3)));
+        if (!editor) {
+            editor = editar(1, 3);
+        }
+        QVERIFY(editor);
+        editor->clear();
+        QTest::keyClicks(editor, "02");
+        QTest::keyClick(editor, Qt::Key_Escape);
+        QCOMPARE(grid->indexWidget(celda(1, 3)), nullptr);
+        QCOMPARE(celda(1, 3).data().toString(), QStringLiteral("01/09/2001"));
+        QVERIFY(m_dlg->modelo()->editando());
+        QCOMPARE(celda(1, 2).data().toString(), QStringLiteral("55"));
+        QVERIFY(m_dlg->isVisible());
+
+        QTest::keyClick(grid, Qt::Key_Escape);
+        QVERIFY(m_dlg->isVisible());
+        QVERIFY(!m_dlg->modelo()->editando());
+        QCOMPARE(celda(1, 2).data().toString(), QStringLiteral("77"));
+        QTest::keyClick(grid, Qt::Key_Escape);
+        QVERIFY(m_dlg->isVisible());
+        QCOMPARE(campo(carpeta(), 2, "X_EMPLEADO"), std::string("77"));
+    }
+
+    // At the dialog's size all four columns, their titles and their values show whole, without
+    // scrolling, in compact rows; every label shows its whole text.
+    void todoSeLeeSinDesplazar() {
+        m_dlg.reset();
+        prueba::crearTabla(carpeta(), tablas::PROFT,
+                           {{{"ABREV", "MART"},
+                             {"NOMBRE",
+                              "Mart\xEDnez Rodr\xEDguez de la Fuente, Mar\xED"
+                              "a Jos\xE9"},
+                             {"X_EMPLEADO", "1234567890"},
+                             {"F_TOMAPOS", "30/08/2009"}}});
+        m_dlg = std::make_unique<TControlProfesores>(nullptr, carpeta());
+        mostrar();
+        QTableView* grid = m_dlg->rejilla();
+        QCOMPARE(grid->horizontalScrollBar()->maximum(), 0);
+        const QFontMetrics medidas(grid->font());
+        QFont negrita = grid->horizontalHeader()->font();
+        negrita.setBold(true);
+        const QFontMetrics medidasTitulo(negrita);
+        int total = 0;
+        for (int c = 0; c < 4; ++c) {
+            const QString titulo = grid->model()->headerData(c, Qt::Horizontal).toString();
+            const QString valor = celda(0, c).data().toString();
+            const int ancho = grid->columnWidth(c);
+            QVERIFY2(ancho >= medidasTitulo.horizontalAdvance(titulo) + 6, qPrintable(titulo));
+            QVERIFY2(ancho >= medidas.horizontalAdvance(valor) + 6, qPrintable(valor));
+            total += ancho;
+        }
+        QVERIFY2(total <= grid->viewport()->width(),
+                 qPrintable(QStringLiteral("%1 > %2").arg(total).arg(grid->viewport()->width())));
+        const int alto = grid->rowHeight(0);
+        QVERIFY2(alto >= medidas.height() && alto <= medidas.height() + 8,
+                 qPrintable(QString::number(alto)));
+        QVERIFY2(grid->rowAt(grid->viewport()->height() - 1) == -1 ||
+                     grid->viewport()->height() / alto >= 20,
+                 qPrintable(QString::number(alto)));
+        const QStringList cortadas = prueba::etiquetasCortadas(*m_dlg);
+        QVERIFY2(cortadas.isEmpty(), qPrintable(cortadas.join(" | ")));
     }
 
     void cerrarConLaBarraPierdeLoNoGrabado() {

@@ -17,11 +17,13 @@
 #include <cstdlib>
 #include <functional>
 
+#include "app/EntornoEspanol.h"
 #include "export/ui/Plantihoras.h"
 #include "export/ui/TPlantillas.h"
 #include "services/Error.h"
 #include "services/ErrorText.h"
 #include "services/XmlDocument.h"
+#include "support/TextoCompleto.h"
 
 namespace {
 
@@ -116,6 +118,7 @@ class PlantillasTest : public QObject {
 
 private:
     QTemporaryDir m_carpeta;
+    std::unique_ptr<qv::EntornoEspanol> m_espanol;
 
     QString escribir(const QByteArray& bytes, const QString& nombre = "documento.xml") {
         const QString ruta = m_carpeta.filePath(nombre);
@@ -151,7 +154,24 @@ private:
     }
 
 private slots:
-    void initTestCase() { QVERIFY(m_carpeta.isValid()); }
+    void initTestCase() {
+        QVERIFY(m_carpeta.isValid());
+        m_espanol = std::make_unique<qv::EntornoEspanol>();
+    }
+    void cleanupTestCase() { m_espanol.reset(); }
+
+    // Every label shows its whole text, the school day's name and dates included.
+    void labelsShowTheirWholeText() {
+        const QList<Registro> jornadas = {
+            {"1", "Jornada de mañana", "15/09/2026", "22/06/2027"},
+            {"2", "Jornada de tarde", "15/09/2026", "22/06/2027"},
+        };
+        qv::TPlantillas d(nullptr, ruta(escribir(documento(jornadas, tramosDeAmbas))));
+        abrir(d);
+        QCOMPARE(etiquetas(d), QStringList({"Jornada de mañana", "15/09/2026", "22/06/2027"}));
+        const QStringList cortadas = qv::prueba::etiquetasCortadas(d);
+        QVERIFY2(cortadas.isEmpty(), qPrintable(cortadas.join(" | ")));
+    }
 
     void opensWithTheFirstSchoolDay() {
         qv::TPlantillas d(nullptr, ruta(escribir(documento(dosJornadas, tramosDeAmbas))));
@@ -345,20 +365,23 @@ private slots:
         qv::TPlantillas d(nullptr, ruta(escribir(documento(dosJornadas, tramosDeAmbas))));
         abrir(d);
         QCOMPARE(d.frameGeometry().size(), QSize(378, 269));
+        // The gradient covers the whole client area: no band of another colour around it.
         auto* panel = control<QWidget>(d, "Draw3D4");
-        QCOMPARE(panel->geometry(), QRect(0, 0, 369, 233));
+        QCOMPARE(panel->geometry(), d.rect());
         QCOMPARE(control<QWidget>(d, "ComboBoxPlantilla")->geometry(), QRect(8, 87, 81, 21));
         QCOMPARE(control<QWidget>(d, "ListBox1")->geometry(), QRect(152, 85, 193, 114));
         QCOMPARE(control<QWidget>(d, "BitBtnContinuar")->geometry(), QRect(255, 203, 89, 25));
 
         const QImage imagen = d.grab().toImage();
         imagen.save(QDir::temp().filePath("plantillas.png"));
-        QVERIFY2(cerca(imagen.pixelColor(360, 0), QColor(166, 202, 240)),
-                 qPrintable(imagen.pixelColor(360, 0).name()));
-        QVERIFY2(cerca(imagen.pixelColor(360, 116), Qt::white),
-                 qPrintable(imagen.pixelColor(360, 116).name()));
-        QVERIFY2(cerca(imagen.pixelColor(360, 232), QColor(212, 208, 200)),
-                 qPrintable(imagen.pixelColor(360, 232).name()));
+        const int x = imagen.width() - 1;
+        const int abajo = imagen.height() - 1;
+        QVERIFY2(cerca(imagen.pixelColor(x, 0), QColor(166, 202, 240)),
+                 qPrintable(imagen.pixelColor(x, 0).name()));
+        QVERIFY2(cerca(imagen.pixelColor(x, abajo / 2), Qt::white),
+                 qPrintable(imagen.pixelColor(x, abajo / 2).name()));
+        QVERIFY2(cerca(imagen.pixelColor(x, abajo), QColor(212, 208, 200)),
+                 qPrintable(imagen.pixelColor(x, abajo).name()));
         QCOMPARE(imagen.pixelColor(50, 97), QColor(Qt::yellow));
 
         auto color = [&](const char* nombre) {
