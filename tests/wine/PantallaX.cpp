@@ -15,11 +15,14 @@ struct Liberar {
 template <typename T>
 using Respuesta = std::unique_ptr<T, Liberar>;
 
+// ERROR by reference: it is read only once the reply call has filled it in (the order in which a
+// call's arguments are evaluated is unspecified).
 template <typename T>
-Respuesta<T> sinError(T* respuesta, xcb_generic_error_t* error) {
+Respuesta<T> sinError(T* respuesta, xcb_generic_error_t*& error) {
     Respuesta<T> respuestaPropia(respuesta);
     if (error != nullptr) {
         std::free(error);
+        error = nullptr;
         respuestaPropia.reset();
     }
     return respuestaPropia;
