@@ -18,8 +18,6 @@ namespace qv {
 
 namespace {
 
-constexpr int kEmbedded = 2;
-
 // The wait cursor for as long as the steps run, restored on every way out.
 class WaitCursor {
 public:
@@ -117,7 +115,7 @@ void BExportarClick(Session& session, UserPort& port) {
 
     if (!fileExists(session.ArchivoXML)) {
         port.showMessage("No existe archivo");
-        if (session.ModoIntegrado == kEmbedded) {
+        if (session.ModoIntegrado == kModoIntegrado) {
             session.ResultadoTraspaso = -1;
             port.closeMainWindow();
         }
@@ -150,7 +148,7 @@ void BExportarClick(Session& session, UserPort& port) {
 
     session.ResultadoTraspaso = 1;
     port.showMessage("Proceso finalizado");
-    if (session.ModoIntegrado == kEmbedded) {
+    if (session.ModoIntegrado == kModoIntegrado) {
         port.closeMainWindow();
     }
 }

@@ -68,7 +68,7 @@ void BImportarClick(Session& session, UserPort& port) {
     }
     if (!fileExists(session.ArchivoXML)) {
         port.showMessage(kNoExisteArchivo);
-        if (session.ModoIntegrado == 2) {
+        if (session.ModoIntegrado == kModoIntegrado) {
             session.ResultadoTraspaso = -1;
             port.closeMainWindow();
         }
@@ -127,7 +127,7 @@ void BImportarClick(Session& session, UserPort& port) {
     cursor.restaurar();
     session.ResultadoTraspaso = 1;
     port.showMessage(kProcesoFinalizado);
-    if (session.ModoIntegrado == 2) {
+    if (session.ModoIntegrado == kModoIntegrado) {
         port.closeMainWindow();
     }
 }
