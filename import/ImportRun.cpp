@@ -11,6 +11,7 @@
 #include "services/Error.h"
 #include "services/Paths.h"
 #include "services/StagedCommit.h"
+#include "services/WaitCursor.h"
 #include "services/WorkFolderLock.h"
 #include "services/XmlPartWriter.h"
 
@@ -42,7 +43,7 @@ Periodo leerPeriodo(const std::filesystem::path& carpetaTrabajo) {
 }
 
 // The teacher check: the dialog at most once; false when teachers are still incomplete.
-bool completarProfesores(Session& session, UserPort& port, CursorDeEspera& cursor) {
+bool completarProfesores(Session& session, UserPort& port, WaitCursor& cursor) {
     bool dialogoMostrado = false;
     while (!ProfesoresCompletos(session.carpetaTrabajo)) {
         if (dialogoMostrado) {
@@ -50,7 +51,7 @@ bool completarProfesores(Session& session, UserPort& port, CursorDeEspera& curso
         }
         dialogoMostrado = true;
         port.completeTeacherData();
-        cursor.mostrar();
+        cursor.show();
     }
     return true;
 }
@@ -75,7 +76,7 @@ void BImportarClick(Session& session, UserPort& port) {
         return;
     }
 
-    CursorDeEspera cursor(port);
+    WaitCursor cursor(port);
     // Never while an export replaces the tables, and never from a set an interrupted export left
     // half replaced.
     std::optional<WorkFolderLock> unaSolaVez;
@@ -96,7 +97,7 @@ void BImportarClick(Session& session, UserPort& port) {
 
     if (!fileExists(findFile(session.carpetaTrabajo, "PERIODOS.DBF"))) {
         tablas.cerrar();
-        cursor.restaurar();
+        cursor.restore();
         port.showMessage(kPeriodosNoEncontrado);
         return;
     }
@@ -106,7 +107,7 @@ void BImportarClick(Session& session, UserPort& port) {
 
     if (!completarProfesores(session, port, cursor)) {
         tablas.cerrar();
-        cursor.restaurar();
+        cursor.restore();
         port.showMessage(kProfesoresIncompletos);
         port.closeMainWindow();
         return;
@@ -124,7 +125,7 @@ void BImportarClick(Session& session, UserPort& port) {
     tablas.cerrar();
     salida->finish();
 
-    cursor.restaurar();
+    cursor.restore();
     session.ResultadoTraspaso = 1;
     port.showMessage(kProcesoFinalizado);
     if (session.ModoIntegrado == kModoIntegrado) {

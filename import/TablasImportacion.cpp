@@ -6,7 +6,6 @@
 
 #include "import/TablasEnUso.h"
 #include "services/Paths.h"
-#include "services/UserPort.h"
 
 namespace qv {
 
@@ -72,26 +71,6 @@ void TablasImportacion::cerrar() noexcept {
         } catch (...) {
             // Closing drops nothing that matters here; the next table must still be closed.
         }
-    }
-}
-
-CursorDeEspera::CursorDeEspera(UserPort& port) : m_port(port) {
-    mostrar();
-}
-
-CursorDeEspera::~CursorDeEspera() {
-    restaurar();
-}
-
-void CursorDeEspera::mostrar() {
-    m_port.setWaitCursor(true);
-    m_activo = true;
-}
-
-void CursorDeEspera::restaurar() {
-    if (m_activo) {
-        m_activo = false;
-        m_port.setWaitCursor(false);
     }
 }
 
