@@ -105,7 +105,7 @@ void BExportarClick(Session& session, UserPort& port) {
         return;
     }
 
-    if (!fileExists(findFile(session.carpetaPrograma, "NIVELCAN.DBF"))) {
+    if (!fileExists(findFile(session.carpetaPrograma, tablas::NIVELCAN.fileName()))) {
         port.showMessage("ATENCIÓN - NIVELCAN.DBF No encontrado - Reinstale QUORVANE");
         return;
     }

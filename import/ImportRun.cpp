@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "formats/ExchangeDocument.h"
+#include "formats/WorkTables.h"
 #include "import/FechaCabecera.h"
 #include "import/ProfesoresCompletos.h"
 #include "import/SolucCompleta.h"
@@ -31,7 +32,7 @@ const char* const kProcesoFinalizado = "Proceso finalizado";
 
 Periodo leerPeriodo(const std::filesystem::path& carpetaTrabajo) {
     Periodo periodo;
-    Table periodos(carpetaTrabajo, "PERIODOS.DBF");
+    Table periodos(carpetaTrabajo, tablas::PERIODOS.fileName());
     periodos.open(OpenMode::Shared);
     periodos.first();
     if (!periodos.eof()) {
@@ -95,7 +96,7 @@ void BImportarClick(Session& session, UserPort& port) {
     exigirDatos(doc, session.ArchivoXML);
     const std::string anno = annoAcademico(doc);
 
-    if (!fileExists(findFile(session.carpetaTrabajo, "PERIODOS.DBF"))) {
+    if (!fileExists(findFile(session.carpetaTrabajo, tablas::PERIODOS.fileName()))) {
         tablas.cerrar();
         cursor.restore();
         port.showMessage(kPeriodosNoEncontrado);

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "formats/WorkTables.h"
 #include "import/TablasEnUso.h"
 #include "services/Paths.h"
 
@@ -34,7 +35,7 @@ std::vector<std::filesystem::path> archivosDeLaImportacion(const Session& sessio
     for (const Apertura& a : kOrden) {
         archivos.push_back((session.*a.tabla).path());
     }
-    archivos.push_back(findFile(session.carpetaTrabajo, "PERIODOS.DBF"));
+    archivos.push_back(findFile(session.carpetaTrabajo, tablas::PERIODOS.fileName()));
     return archivos;
 }
 
