@@ -20,7 +20,7 @@ std::string sinRellenoFinal(const std::string& texto) {
 // Width and kind of field NAME as the table reads it; width 0 for a field that is not text.
 int anchoDeTexto(const Table& tabla, const std::string& nombre) {
     for (const FieldDef& f : tabla.fields()) {
-        if (upperAZ(f.name) == upperAZ(nombre)) {
+        if (sameNameAZ(f.name, nombre)) {
             return f.kind == FieldKind::Text ? f.width : 0;
         }
     }

@@ -8,6 +8,7 @@
 
 #include "services/Error.h"
 #include "services/ReplacingFile.h"
+#include "services/Text.h"
 
 namespace qv {
 
@@ -48,23 +49,6 @@ std::string_view trimBlanks(std::string_view s) {
         s.remove_suffix(1);
     }
     return s;
-}
-
-char lowerAscii(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-// Section and key names are ASCII in every file this tool writes; other bytes compare exactly.
-bool sameName(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (lowerAscii(a[i]) != lowerAscii(b[i])) {
-            return false;
-        }
-    }
-    return true;
 }
 
 std::string_view withoutBom(std::string_view s) {
@@ -128,7 +112,7 @@ std::string iniWithValue(std::string_view text, std::string_view section, std::s
     std::size_t header = lines.size();
     for (std::size_t i = 0; i < lines.size(); ++i) {
         std::string_view name;
-        if (sectionName(lines[i].text, name) && sameName(name, section)) {
+        if (sectionName(lines[i].text, name) && sameNameAZ(name, section)) {
             header = i;
             break;
         }
@@ -149,7 +133,7 @@ std::string iniWithValue(std::string_view text, std::string_view section, std::s
         if (sectionName(lines[i].text, name)) {
             break;
         }
-        if (keyName(lines[i].text, name) && sameName(name, key)) {
+        if (keyName(lines[i].text, name) && sameNameAZ(name, key)) {
             // The key keeps its spelling in the file; only the value changes.
             lines[i].text = std::string(name) + "=" + std::string(value);
             return join(lines);

@@ -178,6 +178,21 @@ std::string lowerAZ(std::string_view text) {
     return out;
 }
 
+bool sameNameAZ(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    const auto upper = [](char c) {
+        return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    };
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (upper(a[i]) != upper(b[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
 std::string groupedDigits(std::uint64_t value) {
     const std::string digits = std::to_string(value);
     std::string out;

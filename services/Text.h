@@ -28,6 +28,10 @@ std::string upperAZ(std::string_view text);
 // Lower-cases only the letters A to Z; every other byte stays as it is.
 std::string lowerAZ(std::string_view text);
 
+// Equality of two names (fields, index tags, INI keys, file names) where only the letters a to z
+// and A to Z match either case; every other byte compares exactly.
+bool sameNameAZ(std::string_view a, std::string_view b);
+
 // VALUE in decimal digits grouped in threes by dots, as numbers read in Spanish ("2.147.483.647").
 std::string groupedDigits(std::uint64_t value);
 
