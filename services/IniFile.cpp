@@ -40,17 +40,6 @@ std::vector<Line> splitLines(std::string_view text) {
     return lines;
 }
 
-std::string_view trimBlanks(std::string_view s) {
-    const auto isBlank = [](char c) { return c == ' ' || c == '\t'; };
-    while (!s.empty() && isBlank(s.front())) {
-        s.remove_prefix(1);
-    }
-    while (!s.empty() && isBlank(s.back())) {
-        s.remove_suffix(1);
-    }
-    return s;
-}
-
 std::string_view withoutBom(std::string_view s) {
     if (s.starts_with("\xEF\xBB\xBF")) {
         s.remove_prefix(3);
@@ -60,17 +49,17 @@ std::string_view withoutBom(std::string_view s) {
 
 // The name of a section header line, or false when the line is not one.
 bool sectionName(std::string_view line, std::string_view& name) {
-    const std::string_view t = trimBlanks(withoutBom(line));
+    const std::string_view t = withoutSpacesAndTabs(withoutBom(line));
     if (t.empty() || t.front() != '[') {
         return false;
     }
     const std::size_t close = t.find(']');
-    name = trimBlanks(t.substr(1, close == std::string_view::npos ? t.npos : close - 1));
+    name = withoutSpacesAndTabs(t.substr(1, close == std::string_view::npos ? t.npos : close - 1));
     return true;
 }
 
 bool isComment(std::string_view line) {
-    const std::string_view t = trimBlanks(line);
+    const std::string_view t = withoutSpacesAndTabs(line);
     return !t.empty() && (t.front() == ';' || t.front() == '#');
 }
 
@@ -83,7 +72,7 @@ bool keyName(std::string_view line, std::string_view& name) {
     if (eq == std::string_view::npos) {
         return false;
     }
-    name = trimBlanks(line.substr(0, eq));
+    name = withoutSpacesAndTabs(line.substr(0, eq));
     return !name.empty();
 }
 
@@ -138,7 +127,7 @@ std::string iniWithValue(std::string_view text, std::string_view section, std::s
             lines[i].text = std::string(name) + "=" + std::string(value);
             return join(lines);
         }
-        if (!trimBlanks(lines[i].text).empty()) {
+        if (!withoutSpacesAndTabs(lines[i].text).empty()) {
             lastFilled = i;
         }
     }

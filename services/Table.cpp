@@ -148,14 +148,6 @@ std::optional<FilterSpec> parseFilter(std::string_view expression) {
     return filtro;
 }
 
-std::string withoutTrailingBlanks(std::string_view text) {
-    size_t end = text.size();
-    while (end > 0 && (text[end - 1] == ' ' || text[end - 1] == '\0')) {
-        --end;
-    }
-    return std::string(text.substr(0, end));
-}
-
 bool validFieldName(const std::string& name) {
     if (name.empty() || !std::isalpha(static_cast<unsigned char>(name[0]))) {
         return false;
@@ -471,7 +463,7 @@ struct Table::Impl {
                                                                static_cast<size_t>(f.width));
         if (dbf::isNumeric(f)) {
             std::string stored = dbf::displayText(f, raw);
-            if (withoutTrailingBlanks(trimmed(wanted)).empty() || stored.empty()) {
+            if (withoutTrailingPad(trimmed(wanted)).empty() || stored.empty()) {
                 return stored.empty() && trimmed(wanted).empty();
             }
             auto plain = dbf::normalizedDecimal(wanted);
@@ -483,7 +475,7 @@ struct Table::Impl {
         if (wanted.size() > static_cast<size_t>(f.width)) {
             return false;
         }
-        return withoutTrailingBlanks(raw) == withoutTrailingBlanks(wanted);
+        return withoutTrailingPad(raw) == withoutTrailingPad(wanted);
     }
 
     bool passesFilter(std::string_view record) const {
