@@ -117,7 +117,14 @@ std::string rightAligned(const std::string& text, int width) {
     return std::string(static_cast<size_t>(width) - text.size(), ' ') + text;
 }
 
-std::optional<double> parseDouble(std::string_view text) {
+}  // namespace
+
+bool isNumeric(const Field& field) {
+    return field.type == 'N' || field.type == 'F' || field.type == 'I' || field.type == '+' ||
+           field.type == 'O';
+}
+
+std::optional<double> decimalValue(std::string_view text) {
     auto plain = normalizedDecimal(text);
     if (!plain) {
         return std::nullopt;
@@ -128,13 +135,6 @@ std::optional<double> parseDouble(std::string_view text) {
         return std::nullopt;
     }
     return value;
-}
-
-}  // namespace
-
-bool isNumeric(const Field& field) {
-    return field.type == 'N' || field.type == 'F' || field.type == 'I' || field.type == '+' ||
-           field.type == 'O';
 }
 
 std::optional<std::string> normalizedDecimal(std::string_view text) {
@@ -350,7 +350,7 @@ std::optional<std::string> encodeText(const Field& field, std::string_view text)
             if (withoutPad(text).empty()) {
                 return blankBytes(field);
             }
-            auto value = parseDouble(text);
+            auto value = decimalValue(text);
             if (!value) {
                 return std::nullopt;
             }

@@ -1266,13 +1266,12 @@ double Table::asFloat(std::string_view field) const {
     if (isBlank(text)) {
         return 0.0;
     }
-    auto plain = dbf::normalizedDecimal(text);
-    double value = 0;
-    if (!plain ||
-        std::from_chars(plain->data(), plain->data() + plain->size(), value).ec != std::errc{}) {
+    // Blank by the typed-text rule reads as zero; the rest by the table's decimal rule.
+    const std::optional<double> value = dbf::decimalValue(text);
+    if (!value) {
         d.fail(inQuotes(text) + " no es un valor numérico válido");
     }
-    return value;
+    return *value;
 }
 
 bool Table::isNull(std::string_view field) const {
