@@ -25,7 +25,6 @@ namespace qv {
 namespace {
 
 constexpr int kHelpContext = 3;
-constexpr int kEmbedded = 2;
 
 std::vector<std::string> toUtf8(const QStringList& arguments) {
     std::vector<std::string> out;
@@ -213,7 +212,7 @@ void TMForm::Button1Click() {
 }
 
 bool TMForm::FormClose() {
-    if (m_session.ModoIntegrado != kEmbedded) {
+    if (m_session.ModoIntegrado != kModoIntegrado) {
         return true;
     }
     return runReportingErrors(this, [this] {

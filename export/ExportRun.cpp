@@ -12,31 +12,12 @@
 #include "services/Error.h"
 #include "services/Paths.h"
 #include "services/StagedCommit.h"
+#include "services/WaitCursor.h"
 #include "services/WorkFolderLock.h"
 
 namespace qv {
 
 namespace {
-
-constexpr int kEmbedded = 2;
-
-// The wait cursor for as long as the steps run, restored on every way out.
-class WaitCursor {
-public:
-    explicit WaitCursor(UserPort& port) : m_port(port) { m_port.setWaitCursor(true); }
-    ~WaitCursor() {
-        try {
-            m_port.setWaitCursor(false);
-        } catch (...) {
-            // A destructor must not throw; the run's own error is the one worth reporting.
-        }
-    }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-
-private:
-    UserPort& m_port;
-};
 
 // The document at PATH, parsed and holding a data block; anything else is reported as an error
 // before a single table is touched.
@@ -117,14 +98,14 @@ void BExportarClick(Session& session, UserPort& port) {
 
     if (!fileExists(session.ArchivoXML)) {
         port.showMessage("No existe archivo");
-        if (session.ModoIntegrado == kEmbedded) {
+        if (session.ModoIntegrado == kModoIntegrado) {
             session.ResultadoTraspaso = -1;
             port.closeMainWindow();
         }
         return;
     }
 
-    if (!fileExists(findFile(session.carpetaPrograma, "NIVELCAN.DBF"))) {
+    if (!fileExists(findFile(session.carpetaPrograma, tablas::NIVELCAN.fileName()))) {
         port.showMessage("ATENCIÓN - NIVELCAN.DBF No encontrado - Reinstale QUORVANE");
         return;
     }
@@ -150,7 +131,7 @@ void BExportarClick(Session& session, UserPort& port) {
 
     session.ResultadoTraspaso = 1;
     port.showMessage("Proceso finalizado");
-    if (session.ModoIntegrado == kEmbedded) {
+    if (session.ModoIntegrado == kModoIntegrado) {
         port.closeMainWindow();
     }
 }

@@ -81,19 +81,12 @@ public:
         if (valor1.size() > m_anchos[0] || valor2.size() > m_anchos[1]) {
             return nullptr;
         }
-        const auto it = m_primera.find(std::pair(sinRelleno(valor1), sinRelleno(valor2)));
+        const auto it = m_primera.find(std::pair(std::string(withoutTrailingPad(valor1)),
+                                                 std::string(withoutTrailingPad(valor2))));
         return it == m_primera.end() ? nullptr : &it->second;
     }
 
 private:
-    static std::string sinRelleno(const std::string& texto) {
-        std::size_t fin = texto.size();
-        while (fin > 0 && (texto[fin - 1] == ' ' || texto[fin - 1] == '\0')) {
-            --fin;
-        }
-        return texto.substr(0, fin);
-    }
-
     Table& m_tabla;
     std::string m_campos[2];
     std::string m_campoValor;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "services/LittleEndian.h"
 #include "services/Text.h"
 
 namespace qv::help {
@@ -16,19 +17,6 @@ std::string withLeadingSlash(std::string name) {
         name.insert(name.begin(), '/');
     }
     return name;
-}
-
-std::uint32_t readLe32(const std::string& bytes, std::size_t offset) {
-    std::uint32_t value = 0;
-    for (int i = 3; i >= 0; --i) {
-        value = (value << 8) | static_cast<unsigned char>(bytes[offset + i]);
-    }
-    return value;
-}
-
-std::uint16_t readLe16(const std::string& bytes, std::size_t offset) {
-    return static_cast<std::uint16_t>(static_cast<unsigned char>(bytes[offset]) |
-                                      (static_cast<unsigned char>(bytes[offset + 1]) << 8));
 }
 
 // The NUL-terminated text at offset, or nothing when the offset is outside.
@@ -132,9 +120,9 @@ std::vector<std::uint32_t> ChmArchive::contexts() const {
     if (!ivb || ivb->size() < 4) {
         return numbers;
     }
-    std::size_t end = std::min<std::size_t>(ivb->size(), 4 + readLe32(*ivb, 0));
+    std::size_t end = std::min<std::size_t>(ivb->size(), 4 + dbf::readU32(*ivb, 0));
     for (std::size_t at = 4; at + 8 <= end; at += 8) {
-        numbers.push_back(readLe32(*ivb, at));
+        numbers.push_back(dbf::readU32(*ivb, at));
     }
     return numbers;
 }
@@ -146,12 +134,12 @@ std::optional<std::string> ChmArchive::topicForContext(std::uint32_t context) co
         return std::nullopt;
     }
     // #IVB: the byte length of the pairs, then (context, offset into #STRINGS) pairs.
-    std::size_t end = std::min<std::size_t>(ivb->size(), 4 + readLe32(*ivb, 0));
+    std::size_t end = std::min<std::size_t>(ivb->size(), 4 + dbf::readU32(*ivb, 0));
     for (std::size_t at = 4; at + 8 <= end; at += 8) {
-        if (readLe32(*ivb, at) != context) {
+        if (dbf::readU32(*ivb, at) != context) {
             continue;
         }
-        std::optional<std::string> name = stringAt(*strings, readLe32(*ivb, at + 4));
+        std::optional<std::string> name = stringAt(*strings, dbf::readU32(*ivb, at + 4));
         if (!name || name->empty()) {
             return std::nullopt;
         }
@@ -192,8 +180,8 @@ std::string ChmArchive::systemEntry(unsigned code) const {
     }
     // #SYSTEM: a version word, then (code, length, data) records.
     for (std::size_t at = 4; at + 4 <= system->size();) {
-        unsigned entryCode = readLe16(*system, at);
-        std::size_t length = readLe16(*system, at + 2);
+        unsigned entryCode = dbf::readU16(*system, at);
+        std::size_t length = dbf::readU16(*system, at + 2);
         if (at + 4 + length > system->size()) {
             break;
         }

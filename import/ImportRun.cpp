@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "formats/ExchangeDocument.h"
+#include "formats/WorkTables.h"
 #include "import/FechaCabecera.h"
 #include "import/ProfesoresCompletos.h"
 #include "import/SolucCompleta.h"
@@ -11,6 +12,7 @@
 #include "services/Error.h"
 #include "services/Paths.h"
 #include "services/StagedCommit.h"
+#include "services/WaitCursor.h"
 #include "services/WorkFolderLock.h"
 #include "services/XmlPartWriter.h"
 
@@ -30,7 +32,7 @@ const char* const kProcesoFinalizado = "Proceso finalizado";
 
 Periodo leerPeriodo(const std::filesystem::path& carpetaTrabajo) {
     Periodo periodo;
-    Table periodos(carpetaTrabajo, "PERIODOS.DBF");
+    Table periodos(carpetaTrabajo, tablas::PERIODOS.fileName());
     periodos.open(OpenMode::Shared);
     periodos.first();
     if (!periodos.eof()) {
@@ -42,7 +44,7 @@ Periodo leerPeriodo(const std::filesystem::path& carpetaTrabajo) {
 }
 
 // The teacher check: the dialog at most once; false when teachers are still incomplete.
-bool completarProfesores(Session& session, UserPort& port, CursorDeEspera& cursor) {
+bool completarProfesores(Session& session, UserPort& port, WaitCursor& cursor) {
     bool dialogoMostrado = false;
     while (!ProfesoresCompletos(session.carpetaTrabajo)) {
         if (dialogoMostrado) {
@@ -50,7 +52,7 @@ bool completarProfesores(Session& session, UserPort& port, CursorDeEspera& curso
         }
         dialogoMostrado = true;
         port.completeTeacherData();
-        cursor.mostrar();
+        cursor.show();
     }
     return true;
 }
@@ -68,14 +70,14 @@ void BImportarClick(Session& session, UserPort& port) {
     }
     if (!fileExists(session.ArchivoXML)) {
         port.showMessage(kNoExisteArchivo);
-        if (session.ModoIntegrado == 2) {
+        if (session.ModoIntegrado == kModoIntegrado) {
             session.ResultadoTraspaso = -1;
             port.closeMainWindow();
         }
         return;
     }
 
-    CursorDeEspera cursor(port);
+    WaitCursor cursor(port);
     // Never while an export replaces the tables, and never from a set an interrupted export left
     // half replaced.
     std::optional<WorkFolderLock> unaSolaVez;
@@ -94,9 +96,9 @@ void BImportarClick(Session& session, UserPort& port) {
     exigirDatos(doc, session.ArchivoXML);
     const std::string anno = annoAcademico(doc);
 
-    if (!fileExists(findFile(session.carpetaTrabajo, "PERIODOS.DBF"))) {
+    if (!fileExists(findFile(session.carpetaTrabajo, tablas::PERIODOS.fileName()))) {
         tablas.cerrar();
-        cursor.restaurar();
+        cursor.restore();
         port.showMessage(kPeriodosNoEncontrado);
         return;
     }
@@ -106,7 +108,7 @@ void BImportarClick(Session& session, UserPort& port) {
 
     if (!completarProfesores(session, port, cursor)) {
         tablas.cerrar();
-        cursor.restaurar();
+        cursor.restore();
         port.showMessage(kProfesoresIncompletos);
         port.closeMainWindow();
         return;
@@ -124,10 +126,10 @@ void BImportarClick(Session& session, UserPort& port) {
     tablas.cerrar();
     salida->finish();
 
-    cursor.restaurar();
+    cursor.restore();
     session.ResultadoTraspaso = 1;
     port.showMessage(kProcesoFinalizado);
-    if (session.ModoIntegrado == 2) {
+    if (session.ModoIntegrado == kModoIntegrado) {
         port.closeMainWindow();
     }
 }

@@ -8,19 +8,10 @@ namespace qv {
 
 namespace {
 
-// What Table::locate and the filter compare: the text without the blanks and NULs that pad it.
-std::string sinRellenoFinal(const std::string& texto) {
-    std::size_t fin = texto.size();
-    while (fin > 0 && (texto[fin - 1] == ' ' || texto[fin - 1] == '\0')) {
-        --fin;
-    }
-    return texto.substr(0, fin);
-}
-
 // Width and kind of field NAME as the table reads it; width 0 for a field that is not text.
 int anchoDeTexto(const Table& tabla, const std::string& nombre) {
     for (const FieldDef& f : tabla.fields()) {
-        if (upperAZ(f.name) == upperAZ(nombre)) {
+        if (sameNameAZ(f.name, nombre)) {
             return f.kind == FieldKind::Text ? f.width : 0;
         }
     }
@@ -90,7 +81,7 @@ bool PrimeraFilaPorClave::localizar(const std::vector<std::string>& valores) {
         if (valores[i].size() > static_cast<std::size_t>(m_anchos[i])) {
             return false;
         }
-        buscados.push_back(sinRellenoFinal(valores[i]));
+        buscados.push_back(std::string(withoutTrailingPad(valores[i])));
     }
     const auto it = m_primera.find(clave(buscados));
     if (it == m_primera.end()) {
@@ -129,7 +120,7 @@ void FilasPorProfesor::seleccionar(const std::string& abrev) {
     if (abrev.size() > static_cast<std::size_t>(m_ancho)) {
         return;  // longer than the field: the filter lets nothing through
     }
-    const auto it = m_filas.find(sinRellenoFinal(abrev));
+    const auto it = m_filas.find(std::string(withoutTrailingPad(abrev)));
     if (it != m_filas.end()) {
         m_seleccion = &it->second;
     }

@@ -1,5 +1,6 @@
 #include "import/ProfesoresCompletos.h"
 
+#include "formats/WorkTables.h"
 #include "services/Table.h"
 #include "services/Text.h"
 
@@ -14,7 +15,7 @@ bool incompleto(const Table& proft) {
 }  // namespace
 
 bool ProfesoresCompletos(const std::filesystem::path& carpetaTrabajo) {
-    Table proft(carpetaTrabajo, "PROFT.DBF");
+    Table proft(carpetaTrabajo, tablas::PROFT.fileName());
     proft.open(OpenMode::Shared);
     for (proft.first(); !proft.eof(); proft.next()) {
         if (incompleto(proft)) {
@@ -26,7 +27,7 @@ bool ProfesoresCompletos(const std::filesystem::path& carpetaTrabajo) {
 
 std::vector<ProfesorIncompleto> profesoresIncompletos(const std::filesystem::path& carpetaTrabajo) {
     std::vector<ProfesorIncompleto> lista;
-    Table proft(carpetaTrabajo, "PROFT.DBF");
+    Table proft(carpetaTrabajo, tablas::PROFT.fileName());
     proft.open(OpenMode::Shared);
     for (proft.first(); !proft.eof(); proft.next()) {
         if (incompleto(proft)) {

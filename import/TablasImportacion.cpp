@@ -4,9 +4,9 @@
 #include <filesystem>
 #include <vector>
 
+#include "formats/WorkTables.h"
 #include "import/TablasEnUso.h"
 #include "services/Paths.h"
-#include "services/UserPort.h"
 
 namespace qv {
 
@@ -35,7 +35,7 @@ std::vector<std::filesystem::path> archivosDeLaImportacion(const Session& sessio
     for (const Apertura& a : kOrden) {
         archivos.push_back((session.*a.tabla).path());
     }
-    archivos.push_back(findFile(session.carpetaTrabajo, "PERIODOS.DBF"));
+    archivos.push_back(findFile(session.carpetaTrabajo, tablas::PERIODOS.fileName()));
     return archivos;
 }
 
@@ -72,26 +72,6 @@ void TablasImportacion::cerrar() noexcept {
         } catch (...) {
             // Closing drops nothing that matters here; the next table must still be closed.
         }
-    }
-}
-
-CursorDeEspera::CursorDeEspera(UserPort& port) : m_port(port) {
-    mostrar();
-}
-
-CursorDeEspera::~CursorDeEspera() {
-    restaurar();
-}
-
-void CursorDeEspera::mostrar() {
-    m_port.setWaitCursor(true);
-    m_activo = true;
-}
-
-void CursorDeEspera::restaurar() {
-    if (m_activo) {
-        m_activo = false;
-        m_port.setWaitCursor(false);
     }
 }
 

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "services/Session.h"
-#include "services/UserPort.h"
 
 namespace qv {
 
@@ -23,24 +22,6 @@ public:
 private:
     Session& m_session;
     bool m_abiertas = false;
-};
-
-// The wait cursor while an object of this class lives (or until restaurar()).
-class CursorDeEspera {
-public:
-    explicit CursorDeEspera(UserPort& port);
-    ~CursorDeEspera();
-    CursorDeEspera(const CursorDeEspera&) = delete;
-    CursorDeEspera& operator=(const CursorDeEspera&) = delete;
-
-    // Shows the wait cursor again (after a dialog).
-    void mostrar();
-    // Back to the normal cursor.
-    void restaurar();
-
-private:
-    UserPort& m_port;
-    bool m_activo = false;
 };
 
 }  // namespace qv

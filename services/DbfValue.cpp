@@ -5,32 +5,14 @@
 #include <cstdint>
 #include <cstring>
 
+#include "services/Text.h"
+
 namespace qv::dbf {
 
 namespace {
 
 bool isDigit(char c) {
     return c >= '0' && c <= '9';
-}
-
-std::string_view trimBlanks(std::string_view text) {
-    size_t begin = 0;
-    while (begin < text.size() && (text[begin] == ' ' || text[begin] == '\0')) {
-        ++begin;
-    }
-    size_t end = text.size();
-    while (end > begin && (text[end - 1] == ' ' || text[end - 1] == '\0')) {
-        --end;
-    }
-    return text.substr(begin, end - begin);
-}
-
-std::string withoutTrailingPad(std::string_view raw) {
-    size_t end = raw.size();
-    while (end > 0 && (raw[end - 1] == ' ' || raw[end - 1] == '\0')) {
-        --end;
-    }
-    return std::string(raw.substr(0, end));
 }
 
 bool allZeroBytes(std::string_view raw) {
@@ -135,7 +117,14 @@ std::string rightAligned(const std::string& text, int width) {
     return std::string(static_cast<size_t>(width) - text.size(), ' ') + text;
 }
 
-std::optional<double> parseDouble(std::string_view text) {
+}  // namespace
+
+bool isNumeric(const Field& field) {
+    return field.type == 'N' || field.type == 'F' || field.type == 'I' || field.type == '+' ||
+           field.type == 'O';
+}
+
+std::optional<double> decimalValue(std::string_view text) {
     auto plain = normalizedDecimal(text);
     if (!plain) {
         return std::nullopt;
@@ -148,15 +137,8 @@ std::optional<double> parseDouble(std::string_view text) {
     return value;
 }
 
-}  // namespace
-
-bool isNumeric(const Field& field) {
-    return field.type == 'N' || field.type == 'F' || field.type == 'I' || field.type == '+' ||
-           field.type == 'O';
-}
-
 std::optional<std::string> normalizedDecimal(std::string_view text) {
-    text = trimBlanks(text);
+    text = withoutPad(text);
     size_t pos = 0;
     bool negative = false;
     if (pos < text.size() && (text[pos] == '-' || text[pos] == '+')) {
@@ -200,10 +182,10 @@ std::string displayText(const Field& field, std::string_view raw) {
     }
     switch (field.type) {
         case 'C':
-            return withoutTrailingPad(raw);
+            return std::string(withoutTrailingPad(raw));
         case 'N':
         case 'F': {
-            std::string_view text = trimBlanks(raw);
+            std::string_view text = withoutPad(raw);
             if (text.empty() || text[0] == '*') {
                 return {};
             }
@@ -231,7 +213,7 @@ std::string displayText(const Field& field, std::string_view raw) {
                     return {};
             }
         case 'D': {
-            std::string_view text = trimBlanks(raw);
+            std::string_view text = withoutPad(raw);
             return text.empty() || text == "00000000" ? std::string() : std::string(text);
         }
         case 'M':
@@ -240,7 +222,7 @@ std::string displayText(const Field& field, std::string_view raw) {
         case '@':
             return {};  // memo, binary and timestamp contents are not read
         default:
-            return withoutTrailingPad(raw);
+            return std::string(withoutTrailingPad(raw));
     }
 }
 
@@ -257,7 +239,7 @@ bool isBlank(const Field& field, std::string_view raw) {
     if (field.type == 'N' || field.type == 'F' || field.type == 'D') {
         return displayText(field, raw).empty();
     }
-    return trimBlanks(raw).empty();
+    return withoutPad(raw).empty();
 }
 
 std::string blankBytes(const Field& field) {
@@ -365,17 +347,17 @@ std::optional<std::string> encodeText(const Field& field, std::string_view text)
         case 'I':
         case '+':
         case 'O': {
-            if (trimBlanks(text).empty()) {
+            if (withoutPad(text).empty()) {
                 return blankBytes(field);
             }
-            auto value = parseDouble(text);
+            auto value = decimalValue(text);
             if (!value) {
                 return std::nullopt;
             }
             return encodeNumber(field, *value);
         }
         case 'L': {
-            std::string_view t = trimBlanks(text);
+            std::string_view t = withoutPad(text);
             if (t.empty() || t == "?") {
                 return blankBytes(field);
             }
@@ -387,7 +369,7 @@ std::optional<std::string> encodeText(const Field& field, std::string_view text)
             return std::string(1, shown == "True" ? 'T' : 'F');
         }
         case 'D': {
-            std::string_view t = trimBlanks(text);
+            std::string_view t = withoutPad(text);
             if (t.empty()) {
                 return blankBytes(field);
             }

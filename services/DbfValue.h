@@ -40,4 +40,8 @@ bool isNumeric(const Field& field);
 // A decimal text in plain form ("  -003.50" gives "-3.5"); nullopt when it is not a number.
 std::optional<std::string> normalizedDecimal(std::string_view text);
 
+// The number a decimal text holds, read as normalizedDecimal reads it (blanks and NULs around it
+// ignored); nullopt when it is not a number or does not fit a double.
+std::optional<double> decimalValue(std::string_view text);
+
 }  // namespace qv::dbf

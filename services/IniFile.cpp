@@ -8,6 +8,7 @@
 
 #include "services/Error.h"
 #include "services/ReplacingFile.h"
+#include "services/Text.h"
 
 namespace qv {
 
@@ -39,34 +40,6 @@ std::vector<Line> splitLines(std::string_view text) {
     return lines;
 }
 
-std::string_view trimBlanks(std::string_view s) {
-    const auto isBlank = [](char c) { return c == ' ' || c == '\t'; };
-    while (!s.empty() && isBlank(s.front())) {
-        s.remove_prefix(1);
-    }
-    while (!s.empty() && isBlank(s.back())) {
-        s.remove_suffix(1);
-    }
-    return s;
-}
-
-char lowerAscii(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-// Section and key names are ASCII in every file this tool writes; other bytes compare exactly.
-bool sameName(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (lowerAscii(a[i]) != lowerAscii(b[i])) {
-            return false;
-        }
-    }
-    return true;
-}
-
 std::string_view withoutBom(std::string_view s) {
     if (s.starts_with("\xEF\xBB\xBF")) {
         s.remove_prefix(3);
@@ -76,17 +49,17 @@ std::string_view withoutBom(std::string_view s) {
 
 // The name of a section header line, or false when the line is not one.
 bool sectionName(std::string_view line, std::string_view& name) {
-    const std::string_view t = trimBlanks(withoutBom(line));
+    const std::string_view t = withoutSpacesAndTabs(withoutBom(line));
     if (t.empty() || t.front() != '[') {
         return false;
     }
     const std::size_t close = t.find(']');
-    name = trimBlanks(t.substr(1, close == std::string_view::npos ? t.npos : close - 1));
+    name = withoutSpacesAndTabs(t.substr(1, close == std::string_view::npos ? t.npos : close - 1));
     return true;
 }
 
 bool isComment(std::string_view line) {
-    const std::string_view t = trimBlanks(line);
+    const std::string_view t = withoutSpacesAndTabs(line);
     return !t.empty() && (t.front() == ';' || t.front() == '#');
 }
 
@@ -99,7 +72,7 @@ bool keyName(std::string_view line, std::string_view& name) {
     if (eq == std::string_view::npos) {
         return false;
     }
-    name = trimBlanks(line.substr(0, eq));
+    name = withoutSpacesAndTabs(line.substr(0, eq));
     return !name.empty();
 }
 
@@ -128,7 +101,7 @@ std::string iniWithValue(std::string_view text, std::string_view section, std::s
     std::size_t header = lines.size();
     for (std::size_t i = 0; i < lines.size(); ++i) {
         std::string_view name;
-        if (sectionName(lines[i].text, name) && sameName(name, section)) {
+        if (sectionName(lines[i].text, name) && sameNameAZ(name, section)) {
             header = i;
             break;
         }
@@ -149,12 +122,12 @@ std::string iniWithValue(std::string_view text, std::string_view section, std::s
         if (sectionName(lines[i].text, name)) {
             break;
         }
-        if (keyName(lines[i].text, name) && sameName(name, key)) {
+        if (keyName(lines[i].text, name) && sameNameAZ(name, key)) {
             // The key keeps its spelling in the file; only the value changes.
             lines[i].text = std::string(name) + "=" + std::string(value);
             return join(lines);
         }
-        if (!trimBlanks(lines[i].text).empty()) {
+        if (!withoutSpacesAndTabs(lines[i].text).empty()) {
             lastFilled = i;
         }
     }

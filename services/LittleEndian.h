@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-// Little-endian integers inside the byte images of table and index files. Callers check the
-// bounds first.
+// Little-endian integers inside the byte images of table, index and help files. Callers check
+// the bounds first.
 namespace qv::dbf {
 
 inline std::uint16_t readU16(std::string_view bytes, std::size_t at) {

@@ -54,11 +54,10 @@ fs::path findFile(const fs::path& folder, const std::string& name) {
     // On a case-sensitive file system another program may have written "Soluc.dbf" for SOLUC.
     // Of several candidates the first in name order wins, so the answer does not depend on the
     // order the directory lists them in.
-    const std::string wanted = lowerAZ(name);
     fs::path best;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         const fs::path candidate = it->path();
-        if (lowerAZ(candidate.filename().string()) == wanted &&
+        if (sameNameAZ(candidate.filename().string(), name) &&
             (best.empty() || candidate.filename() < best.filename())) {
             best = candidate;
         }

@@ -11,6 +11,9 @@
 
 namespace qv {
 
+// The mode value of a run started by the timetabling program itself (the embedded mode).
+constexpr std::int32_t kModoIntegrado = 2;
+
 // What the main window owns and keeps between runs: the chosen document, its XML document,
 // the chosen school day, the export-run lists, the result code, the mode, and the ten table
 // objects bound to their files. Runs take it by reference so they can be tested without a

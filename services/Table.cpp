@@ -33,22 +33,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// As upperAZ(a) == upperAZ(b), without the two copies: field names are compared at every read.
-bool sameName(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    const auto upper = [](char c) {
-        return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-    };
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (upper(a[i]) != upper(b[i])) {
-            return false;
-        }
-    }
-    return true;
-}
-
 std::string inQuotes(std::string_view text) {
     return "'" + std::string(text) + "'";
 }
@@ -162,14 +146,6 @@ std::optional<FilterSpec> parseFilter(std::string_view expression) {
         return std::nullopt;
     }
     return filtro;
-}
-
-std::string withoutTrailingBlanks(std::string_view text) {
-    size_t end = text.size();
-    while (end > 0 && (text[end - 1] == ' ' || text[end - 1] == '\0')) {
-        --end;
-    }
-    return std::string(text.substr(0, end));
 }
 
 bool validFieldName(const std::string& name) {
@@ -318,7 +294,7 @@ struct Table::Impl {
 
     int findField(std::string_view name) const {
         for (size_t i = 0; i < header.fields.size(); ++i) {
-            if (sameName(header.fields[i].name, name)) {
+            if (sameNameAZ(header.fields[i].name, name)) {
                 return static_cast<int>(i);
             }
         }
@@ -332,7 +308,7 @@ struct Table::Impl {
         // Rows are mostly read and written field after field: try the one after the last first.
         const int next = lastField + 1;
         if (next < static_cast<int>(header.fields.size()) &&
-            sameName(header.fields[static_cast<size_t>(next)].name, name)) {
+            sameNameAZ(header.fields[static_cast<size_t>(next)].name, name)) {
             lastField = next;
             return next;
         }
@@ -487,7 +463,7 @@ struct Table::Impl {
                                                                static_cast<size_t>(f.width));
         if (dbf::isNumeric(f)) {
             std::string stored = dbf::displayText(f, raw);
-            if (withoutTrailingBlanks(trimmed(wanted)).empty() || stored.empty()) {
+            if (withoutTrailingPad(trimmed(wanted)).empty() || stored.empty()) {
                 return stored.empty() && trimmed(wanted).empty();
             }
             auto plain = dbf::normalizedDecimal(wanted);
@@ -499,7 +475,7 @@ struct Table::Impl {
         if (wanted.size() > static_cast<size_t>(f.width)) {
             return false;
         }
-        return withoutTrailingBlanks(raw) == withoutTrailingBlanks(wanted);
+        return withoutTrailingPad(raw) == withoutTrailingPad(wanted);
     }
 
     bool passesFilter(std::string_view record) const {
@@ -960,8 +936,9 @@ void Table::create(const fs::path& folder, const std::string& fileName,
         if (!tagNames.insert(tagName).second) {
             cannotCreate(target, "el índice " + def.name + " está repetido");
         }
-        auto found = std::find_if(header.fields.begin(), header.fields.end(),
-                                  [&](const dbf::Field& f) { return sameName(f.name, def.field); });
+        auto found =
+            std::find_if(header.fields.begin(), header.fields.end(),
+                         [&](const dbf::Field& f) { return sameNameAZ(f.name, def.field); });
         if (found == header.fields.end()) {
             cannotCreate(target, "el índice " + def.name + " usa el campo " + def.field +
                                      ", que la tabla no tiene");
@@ -1073,7 +1050,7 @@ void Table::open(OpenMode mode) {
         if (!d.indexName.empty()) {
             auto found =
                 std::find_if(d.index.tags.begin(), d.index.tags.end(),
-                             [&](const mdx::Tag& t) { return sameName(t.name, d.indexName); });
+                             [&](const mdx::Tag& t) { return sameNameAZ(t.name, d.indexName); });
             if (found == d.index.tags.end() || d.tagField[found - d.index.tags.begin()] < 0) {
                 d.fail("La tabla " + d.shownPath() + " no tiene el índice " +
                        inQuotes(d.indexName));
@@ -1289,13 +1266,12 @@ double Table::asFloat(std::string_view field) const {
     if (isBlank(text)) {
         return 0.0;
     }
-    auto plain = dbf::normalizedDecimal(text);
-    double value = 0;
-    if (!plain ||
-        std::from_chars(plain->data(), plain->data() + plain->size(), value).ec != std::errc{}) {
+    // Blank by the typed-text rule reads as zero; the rest by the table's decimal rule.
+    const std::optional<double> value = dbf::decimalValue(text);
+    if (!value) {
         d.fail(inQuotes(text) + " no es un valor numérico válido");
     }
-    return value;
+    return *value;
 }
 
 bool Table::isNull(std::string_view field) const {
@@ -1424,7 +1400,7 @@ void Table::setIndexName(std::string_view tagName) {
         int tag = -1;
         if (!tagName.empty()) {
             for (size_t t = 0; t < d.index.tags.size(); ++t) {
-                if (sameName(d.index.tags[t].name, tagName)) {
+                if (sameNameAZ(d.index.tags[t].name, tagName)) {
                     tag = static_cast<int>(t);
                 }
             }

@@ -91,6 +91,25 @@ bool isTrimmable(char c) {
     return static_cast<unsigned char>(c) <= 0x20;
 }
 
+bool isPad(char c) {
+    return c == ' ' || c == '\0';
+}
+
+bool isSpaceOrTab(char c) {
+    return c == ' ' || c == '\t';
+}
+
+template <typename Drop>
+std::string_view trimmedBy(std::string_view text, Drop drop) {
+    while (!text.empty() && drop(text.front())) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && drop(text.back())) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
 // Windows-1252 letters folded to their capital form.
 unsigned char foldCase(unsigned char c) {
     if (c >= 'a' && c <= 'z') {
@@ -158,6 +177,21 @@ bool isBlank(std::string_view text) {
     return true;
 }
 
+std::string_view withoutTrailingPad(std::string_view text) {
+    while (!text.empty() && isPad(text.back())) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
+std::string_view withoutPad(std::string_view text) {
+    return trimmedBy(text, isPad);
+}
+
+std::string_view withoutSpacesAndTabs(std::string_view text) {
+    return trimmedBy(text, isSpaceOrTab);
+}
+
 std::string upperAZ(std::string_view text) {
     std::string out(text);
     for (char& c : out) {
@@ -176,6 +210,21 @@ std::string lowerAZ(std::string_view text) {
         }
     }
     return out;
+}
+
+bool sameNameAZ(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    const auto upper = [](char c) {
+        return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    };
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (upper(a[i]) != upper(b[i])) {
+            return false;
+        }
+    }
+    return true;
 }
 
 std::string groupedDigits(std::uint64_t value) {

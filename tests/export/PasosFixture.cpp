@@ -16,19 +16,6 @@ namespace qv::prueba {
 
 namespace fs = std::filesystem;
 
-CarpetaTemporal::CarpetaTemporal() {
-    std::string plantilla = (fs::temp_directory_path() / "qv-pasos-XXXXXX").string();
-    if (mkdtemp(plantilla.data()) == nullptr) {
-        throw std::runtime_error("mkdtemp failed");
-    }
-    m_path = plantilla;
-}
-
-CarpetaTemporal::~CarpetaTemporal() {
-    std::error_code ec;
-    fs::remove_all(m_path, ec);
-}
-
 namespace {
 
 std::string escapar(const std::string& texto) {

@@ -7,22 +7,10 @@
 #include <vector>
 
 #include "services/Session.h"
+#include "support/CarpetaTemporal.h"
 
 // Small exchange documents, temporary folders and table read-back for the export steps' tests.
 namespace qv::prueba {
-
-// A folder of its own under the system's temporary folder, removed with everything in it.
-class CarpetaTemporal {
-public:
-    CarpetaTemporal();
-    ~CarpetaTemporal();
-    CarpetaTemporal(const CarpetaTemporal&) = delete;
-    CarpetaTemporal& operator=(const CarpetaTemporal&) = delete;
-    const std::filesystem::path& path() const { return m_path; }
-
-private:
-    std::filesystem::path m_path;
-};
 
 // The UTF-8 values of one record's data items, or of one table row's fields.
 using Fila = std::vector<std::string>;

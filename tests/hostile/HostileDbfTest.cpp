@@ -139,10 +139,10 @@ protected:
         m_port.archivo = elegido();
     }
 
-    const fs::path& carpeta() const { return m_carpeta.ruta(); }
+    const fs::path& carpeta() const { return m_carpeta.path(); }
     fs::path soluc() const { return carpeta() / "SOLUC.DBF"; }
-    fs::path elegido() const { return m_documentos.ruta() / "horario.xml"; }
-    fs::path salida() const { return m_documentos.ruta() / "ResultadoVelkorhorario.xml"; }
+    fs::path elegido() const { return m_documentos.path() / "horario.xml"; }
+    fs::path salida() const { return m_documentos.path() / "ResultadoVelkorhorario.xml"; }
 
     // Runs the import and answers its error text ("" when it completed).
     std::string importar() {
@@ -170,8 +170,8 @@ protected:
 
     prueba::CarpetaTemporal m_carpeta;
     prueba::CarpetaTemporal m_documentos;
-    prueba::PrefijoWine m_wine{m_carpeta.ruta()};
-    Session m_session{m_carpeta.ruta(), m_carpeta.ruta()};
+    prueba::PrefijoWine m_wine{m_carpeta.path()};
+    Session m_session{m_carpeta.path(), m_carpeta.path()};
     prueba::FakePort m_port;
 };
 

@@ -18,7 +18,7 @@ int main(int argc, char** argv) {
     }
     const int espera = argc == 3 ? std::atoi(argv[2]) : 500;
     qv::prueba::CarpetaTemporal carpeta;
-    qv::prueba::crearTabla(carpeta.ruta(), qv::tablas::PROFT,
+    qv::prueba::crearTabla(carpeta.path(), qv::tablas::PROFT,
                            {{{"ABREV", "GLJ"},
                              {"NOMBRE",
                               "Garc\xED"
@@ -35,7 +35,7 @@ int main(int argc, char** argv) {
                              {"NOMBRE", "Mart\xEDn Ruiz, Tom\xE1s"},
                              {"X_EMPLEADO", "100270"},
                              {"F_TOMAPOS", "01/09/2015"}}});
-    qv::TControlProfesores dialogo(nullptr, carpeta.ruta());
+    qv::TControlProfesores dialogo(nullptr, carpeta.path());
     dialogo.show();
     dialogo.activateWindow();
     QTimer::singleShot(espera, [&] {

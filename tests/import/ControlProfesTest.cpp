@@ -71,7 +71,7 @@ private:
     std::unique_ptr<prueba::CarpetaTemporal> m_carpeta;
     std::unique_ptr<TControlProfesores> m_dlg;
 
-    const std::filesystem::path& carpeta() const { return m_carpeta->ruta(); }
+    const std::filesystem::path& carpeta() const { return m_carpeta->path(); }
 
     QModelIndex celda(int fila, int columna) const { return m_dlg->modelo()->index(fila, columna); }
 

@@ -14,19 +14,6 @@
 
 namespace qv::prueba {
 
-CarpetaTemporal::CarpetaTemporal() {
-    std::string plantilla = (std::filesystem::temp_directory_path() / "qv-import-XXXXXX").string();
-    if (!mkdtemp(plantilla.data())) {
-        throw std::runtime_error("mkdtemp");
-    }
-    m_ruta = plantilla;
-}
-
-CarpetaTemporal::~CarpetaTemporal() {
-    std::error_code ec;
-    std::filesystem::remove_all(m_ruta, ec);
-}
-
 PrefijoWine::PrefijoWine(const std::filesystem::path& carpeta) {
     if (const char* v = std::getenv("WINEPREFIX")) {
         m_habia = true;

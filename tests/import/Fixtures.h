@@ -7,21 +7,9 @@
 
 #include "services/TableSchema.h"
 #include "services/XmlDocument.h"
+#include "support/CarpetaTemporal.h"
 
 namespace qv::prueba {
-
-// A fresh folder under the system's temporary folder, removed with everything in it.
-class CarpetaTemporal {
-public:
-    CarpetaTemporal();
-    ~CarpetaTemporal();
-    CarpetaTemporal(const CarpetaTemporal&) = delete;
-    CarpetaTemporal& operator=(const CarpetaTemporal&) = delete;
-    const std::filesystem::path& ruta() const { return m_ruta; }
-
-private:
-    std::filesystem::path m_ruta;
-};
 
 // Points WINEPREFIX at a folder while it lives, so nothing touches the real home.
 class PrefijoWine {

@@ -20,7 +20,7 @@ using prueba::Leccion;
 class Horarios : public ::testing::Test {
 protected:
     void SetUp() override {
-        const auto& c = m_carpeta.ruta();
+        const auto& c = m_carpeta.path();
         prueba::crearTablasVacias(c);
         prueba::crearTabla(
             c, tablas::PROFT,
@@ -107,7 +107,7 @@ protected:
     }
 
     prueba::CarpetaTemporal m_carpeta;
-    Session m_session{m_carpeta.ruta(), m_carpeta.ruta()};
+    Session m_session{m_carpeta.path(), m_carpeta.path()};
     XmlDocument m_doc;
 };
 
@@ -167,7 +167,7 @@ TEST_F(Horarios, UnRegistroPorProfesorYUnaActividadPorLeccion) {
 }
 
 TEST_F(Horarios, UnaHoraQueNoEsEnteraTerminaElPaso) {
-    prueba::crearTabla(m_carpeta.ruta(), tablas::DIASHORAST,
+    prueba::crearTabla(m_carpeta.path(), tablas::DIASHORAST,
                        {{{"DIHO", "11"}, {"HORADESDE", "8:5"}, {"HORAHASTA", "09:00"}}});
     try {
         horarios();
@@ -178,7 +178,7 @@ TEST_F(Horarios, UnaHoraQueNoEsEnteraTerminaElPaso) {
 }
 
 TEST_F(Horarios, SinProfesoresQuedaElGrupoVacio) {
-    prueba::crearTabla(m_carpeta.ruta(), tablas::PROFT, {});
+    prueba::crearTabla(m_carpeta.path(), tablas::PROFT, {});
     const XmlNode grupo = horarios();
     EXPECT_EQ(grupo.attribute("registros"), "0");
     EXPECT_TRUE(prueba::gruposDe(grupo).empty());

@@ -99,11 +99,11 @@ protected:
                 entorno.push_back(variable);
             }
         }
-        entorno.push_back("WINEPREFIX=" + (m_carpeta.ruta() / "wine").string());
+        entorno.push_back("WINEPREFIX=" + (m_carpeta.path() / "wine").string());
         if (trazado) {
             entorno.push_back(asan + "detect_leaks=0");
         }
-        const fs::path salida = m_carpeta.ruta() / "salida.txt";
+        const fs::path salida = m_carpeta.path() / "salida.txt";
         posix_spawn_file_actions_t acciones;
         posix_spawn_file_actions_init(&acciones);
         posix_spawn_file_actions_addopen(&acciones, STDOUT_FILENO, salida.c_str(),
@@ -221,7 +221,7 @@ protected:
 
     // How many times a normal run makes the calls of FAMILY.
     int llamadasDe(const std::string& familia) {
-        const fs::path traza = m_carpeta.ruta() / "traza.txt";
+        const fs::path traza = m_carpeta.path() / "traza.txt";
         const Salida s = ejecutar({kStrace, "-f", "-qq", "-o", traza.string(), "-e",
                                    "trace=" + familia, m_cli, "importar", m_elegido.string()});
         EXPECT_EQ(s.estado, 0) << s.texto;
@@ -229,10 +229,10 @@ protected:
     }
 
     prueba::CarpetaTemporal m_carpeta;
-    fs::path m_documentos = m_carpeta.ruta() / "documentos";
+    fs::path m_documentos = m_carpeta.path() / "documentos";
     fs::path m_elegido = m_documentos / "ejemplo.xml";
     fs::path m_resultado = m_documentos / kResultado;
-    fs::path m_trabajo = m_carpeta.ruta() / "wine" / "drive_c" / "VTEMP";
+    fs::path m_trabajo = m_carpeta.path() / "wine" / "drive_c" / "VTEMP";
     std::string m_cli = (fs::path(TM_BIN_DIR) / "quorvane-cli").string();
     std::string m_limpio;  // a clean run's result, date masked
 };
@@ -272,7 +272,7 @@ TEST_F(ImportacionInterrumpida, MatadaEnCadaLlamadaQueCambiaArchivos) {
 // The result reaches the disk before it takes the earlier one's place, and the rename reaches
 // it before the run says it is done.
 TEST_F(ImportacionInterrumpida, ElResultadoLlegaAlDiscoAntesYDespuesDelRenombrado) {
-    const fs::path traza = m_carpeta.ruta() / "traza.txt";
+    const fs::path traza = m_carpeta.path() / "traza.txt";
     const Salida s = ejecutar({kStrace, "-f", "-qq", "-y", "-o", traza.string(), "-e",
                                "trace=fsync,fdatasync,rename,renameat,renameat2,write,pwrite64",
                                m_cli, "importar", m_elegido.string()});

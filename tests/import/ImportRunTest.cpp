@@ -66,7 +66,7 @@ protected:
         m_port.archivo = m_elegido;
     }
 
-    const fs::path& carpeta() const { return m_carpeta.ruta(); }
+    const fs::path& carpeta() const { return m_carpeta.path(); }
     fs::path salida() const { return m_documentos / "ResultadoVelkorhorario.xml"; }
 
     void ponerProfesor(int fila, const std::string& xEmpleado, const std::string& fTomapos) {
@@ -92,9 +92,9 @@ protected:
 
     prueba::CarpetaTemporal m_carpeta;
     prueba::CarpetaTemporal m_otra;
-    fs::path m_documentos = m_otra.ruta() / "Mis datos";
+    fs::path m_documentos = m_otra.path() / "Mis datos";
     fs::path m_elegido = m_documentos / "horario.xml";
-    Session m_session{m_carpeta.ruta(), m_carpeta.ruta()};
+    Session m_session{m_carpeta.path(), m_carpeta.path()};
     prueba::FakePort m_port;
 };
 

@@ -35,7 +35,7 @@ void cambiarFila(const fs::path& archivo, int r, int offset, std::string_view by
 class Claves : public ::testing::Test {
 protected:
     void SetUp() override {
-        prueba::crearTabla(m_carpeta.ruta(), kTabla,
+        prueba::crearTabla(m_carpeta.path(), kTabla,
                            {
                                {{"K1", "MAT"}, {"K2", "1A"}, {"ID", "borrada"}},   // 0, deleted
                                {{"K1", "MAT"}, {"K2", "1A"}, {"ID", "mat1a"}},     // 1
@@ -48,7 +48,7 @@ protected:
                                {{"K1", "LEN"}, {"K2", "1B"}, {"ID", "len1b-2"}},   // 8
                                {{"K1", "MA"}, {"K2", "T1A"}, {"ID", "partida"}},   // 9
                            });
-        const fs::path archivo = m_carpeta.ruta() / "CLAVES.DBF";
+        const fs::path archivo = m_carpeta.path() / "CLAVES.DBF";
         cambiarFila(archivo, 0, 0, "*");
         cambiarFila(archivo, 7, 1 + 3, std::string(1, '\0'));      // K1 "LEN\0"
         cambiarFila(archivo, 7, 1 + 4 + 2, std::string(4, '\0'));  // K2 "1B\0\0\0\0"
@@ -80,8 +80,8 @@ protected:
     }
 
     prueba::CarpetaTemporal m_carpeta;
-    Table m_tabla{m_carpeta.ruta(), "CLAVES.DBF"};
-    Table m_comparada{m_carpeta.ruta(), "CLAVES.DBF"};
+    Table m_tabla{m_carpeta.path(), "CLAVES.DBF"};
+    Table m_comparada{m_carpeta.path(), "CLAVES.DBF"};
 };
 
 struct Pregunta {
@@ -144,8 +144,8 @@ TEST_F(Claves, UnCampoQueNoExisteEsElErrorDeLaTabla) {
 
 TEST(ClavesTablaVacia, NadaQueEncontrarYNingunCampoLeido) {
     prueba::CarpetaTemporal carpeta;
-    prueba::crearTabla(carpeta.ruta(), kTabla, {});
-    Table tabla(carpeta.ruta(), "CLAVES.DBF");
+    prueba::crearTabla(carpeta.path(), kTabla, {});
+    Table tabla(carpeta.path(), "CLAVES.DBF");
     tabla.open(OpenMode::Shared);
     PrimeraFilaPorClave mapa(tabla, {"K1", "K2"});
     EXPECT_FALSE(mapa.buscar({"", ""}));
@@ -164,7 +164,7 @@ protected:
             {"AB", 3, 1, "FIS", "2A", "r7", ""},    {"ABCD", 3, 2, "FIS", "2A", "r8", ""},
             {"O'B", 3, 3, "FIS", "2A", "r9", "A1"}, {"AB", 4, 4, "", "", "", ""},
         };
-        prueba::escribirSoluc(m_carpeta.ruta() / "SOLUC.DBF", filas);
+        prueba::escribirSoluc(m_carpeta.path() / "SOLUC.DBF", filas);
         m_soluc.open(OpenMode::Shared);
         m_comparada.open(OpenMode::Shared);
     }
@@ -181,8 +181,8 @@ protected:
     }
 
     prueba::CarpetaTemporal m_carpeta;
-    Table m_soluc{m_carpeta.ruta(), "SOLUC.DBF"};
-    Table m_comparada{m_carpeta.ruta(), "SOLUC.DBF"};
+    Table m_soluc{m_carpeta.path(), "SOLUC.DBF"};
+    Table m_comparada{m_carpeta.path(), "SOLUC.DBF"};
 };
 
 TEST_F(SolucPorProfesor, LasMismasFilasEnElMismoOrdenQueElFiltro) {
@@ -204,13 +204,13 @@ TEST_F(SolucPorProfesor, LasMismasFilasEnElMismoOrdenQueElFiltro) {
 TEST(SolucProfNumerico, LasFilasDelFiltroNumerico) {
     prueba::CarpetaTemporal carpeta;
     const TableSchema esquema{"SOLUC", {integerField("PROF"), textField("TAREA", 4)}, {}};
-    prueba::crearTabla(carpeta.ruta(), esquema,
+    prueba::crearTabla(carpeta.path(), esquema,
                        {{{"PROF", "12"}, {"TAREA", "a"}},
                         {{"PROF", "7"}, {"TAREA", "b"}},
                         {{"PROF", "12"}, {"TAREA", "c"}},
                         {{"TAREA", "d"}}});
-    Table soluc(carpeta.ruta(), "SOLUC.DBF");
-    Table comparada(carpeta.ruta(), "SOLUC.DBF");
+    Table soluc(carpeta.path(), "SOLUC.DBF");
+    Table comparada(carpeta.path(), "SOLUC.DBF");
     soluc.open(OpenMode::Shared);
     comparada.open(OpenMode::Shared);
     FilasPorProfesor grupos(soluc);
@@ -235,13 +235,13 @@ TEST(SolucProfNumerico, LasFilasDelFiltroNumerico) {
 
 TEST(SolucSinProf, ElErrorEsElDelFiltro) {
     prueba::CarpetaTemporal carpeta;
-    prueba::crearTabla(carpeta.ruta(), kTabla, {{{"K1", "AB"}, {"ID", "x"}}});
-    Table tabla(carpeta.ruta(), "CLAVES.DBF");
+    prueba::crearTabla(carpeta.path(), kTabla, {{{"K1", "AB"}, {"ID", "x"}}});
+    Table tabla(carpeta.path(), "CLAVES.DBF");
     tabla.open(OpenMode::Shared);
     FilasPorProfesor grupos(tabla);
     std::string esperado;
     try {
-        Table otra(carpeta.ruta(), "CLAVES.DBF");
+        Table otra(carpeta.path(), "CLAVES.DBF");
         otra.open(OpenMode::Shared);
         otra.setFilter(filtroProfesor("AB"));
         otra.setFiltered(true);

@@ -72,9 +72,9 @@ protected:
             const std::string orden = entreComillas(fs::path(TM_BIN_DIR) / "quorvane-cli") +
                                       " exportar " + entreComillas(m_elegido) +
                                       " --plantilla 1 > " +
-                                      entreComillas(m_carpeta.ruta() / "exportar.txt");
+                                      entreComillas(m_carpeta.path() / "exportar.txt");
             ASSERT_EQ(prueba::ejecutar(orden), 0)
-                << prueba::leerArchivo(m_carpeta.ruta() / "exportar.txt");
+                << prueba::leerArchivo(m_carpeta.path() / "exportar.txt");
             return;
         }
         Session session(m_trabajo, TM_BIN_DIR);
@@ -145,7 +145,7 @@ protected:
 
     void importar() {
         if (GetParam() == Via::Cli) {
-            const fs::path salida = m_carpeta.ruta() / "importar.txt";
+            const fs::path salida = m_carpeta.path() / "importar.txt";
             const std::string orden = entreComillas(fs::path(TM_BIN_DIR) / "quorvane-cli") +
                                       " importar " + entreComillas(m_elegido) + " > " +
                                       entreComillas(salida);
@@ -162,21 +162,21 @@ protected:
     }
 
     prueba::CarpetaTemporal m_carpeta;
-    prueba::PrefijoWine m_wine{m_carpeta.ruta() / "wine"};
+    prueba::PrefijoWine m_wine{m_carpeta.path() / "wine"};
     fs::path m_trabajo =
         startPlaces("quorvane", environmentOf(environ), executablePath()).workFolder;
-    fs::path m_elegido = m_carpeta.ruta() / "ejemplo.xml";
+    fs::path m_elegido = m_carpeta.path() / "ejemplo.xml";
     std::vector<Asignacion> m_esperado;
 };
 
 TEST_P(IdaYVuelta, CadaActividadLlevaLasClavesDelDocumento) {
-    ASSERT_EQ(m_trabajo, m_carpeta.ruta() / "wine" / "drive_c" / "VTEMP");
+    ASSERT_EQ(m_trabajo, m_carpeta.path() / "wine" / "drive_c" / "VTEMP");
     ASSERT_NO_FATAL_FAILURE(exportar());
     const std::vector<Leccion> lecciones = colocarLecciones();
     prueba::escribirSoluc(m_trabajo / "SOLUC.DBF", lecciones);
     ASSERT_NO_FATAL_FAILURE(importar());
 
-    const fs::path salida = m_carpeta.ruta() / "ResultadoVelkorejemplo.xml";
+    const fs::path salida = m_carpeta.path() / "ResultadoVelkorejemplo.xml";
     ASSERT_TRUE(fs::exists(salida));
     EXPECT_EQ(prueba::ejecutar("xmllint --noout '" + salida.string() + "'"), 0);
 

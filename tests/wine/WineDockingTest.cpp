@@ -177,8 +177,8 @@ protected:
     static fs::path datos() { return prefijo() / "drive_c" / "Datos"; }
     static fs::path documento() { return datos() / "horario.xml"; }
     static fs::path anfitrionExe() { return fs::path(TM_BIN_DIR) / "anfitrion.exe"; }
-    fs::path hechos() const { return m_carpeta.ruta() / "hechos.txt"; }
-    fs::path fin() const { return m_carpeta.ruta() / "fin"; }
+    fs::path hechos() const { return m_carpeta.path() / "hechos.txt"; }
+    fs::path fin() const { return m_carpeta.path() / "fin"; }
 
     // A fresh program folder holding a Velkorin.ini of the timetabling program, and Quorvane
     // installed into it by the install command.
@@ -186,7 +186,7 @@ protected:
         fs::remove_all(carpetaPrograma());
         fs::create_directories(carpetaPrograma());
         escribirArchivo(ini(), iniCon("7"));
-        const fs::path registro = m_carpeta.ruta() / "instalar.txt";
+        const fs::path registro = m_carpeta.path() / "instalar.txt";
         const std::string orden =
             "env WINEPREFIX=" + comillas(prefijo().string()) + " " +
             comillas((fs::path(TM_SOURCE_DIR) / "scripts" / "quorvane-wine").string()) +

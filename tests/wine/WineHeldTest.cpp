@@ -136,7 +136,7 @@ protected:
 
     // quorvane-cli exportar of the sample document.
     Resultado exportar() {
-        return cli("exportar " + comillas(ejemplo().string()) + " --plantilla 1", m_carpeta.ruta());
+        return cli("exportar " + comillas(ejemplo().string()) + " --plantilla 1", m_carpeta.path());
     }
 
     CarpetaTemporal m_carpeta;
@@ -148,7 +148,7 @@ TEST_F(TablaRetenidaPorWine, LaExportacionNoReemplazaNada) {
             SCOPED_TRACE(std::string(modo) + " " + tabla);
             ASSERT_NO_FATAL_FAILURE(carpetaExportada());
             const hostil::Instantanea antes = hostil::instantanea(trabajo());
-            ProgramaWindows programa(modo, trabajo() / tabla, m_carpeta.ruta());
+            ProgramaWindows programa(modo, trabajo() / tabla, m_carpeta.path());
             ASSERT_TRUE(programa.esperarListo());
 
             const Resultado r = exportar();
@@ -166,8 +166,8 @@ TEST_F(TablaRetenidaPorWine, LaExportacionNoReemplazaNada) {
 }
 
 TEST_F(TablaRetenidaPorWine, LaImportacionNoLeeUnaSolucionAbierta) {
-    const fs::path documento = m_carpeta.ruta() / "horario.xml";
-    const fs::path resultado = m_carpeta.ruta() / "ResultadoVelkorhorario.xml";
+    const fs::path documento = m_carpeta.path() / "horario.xml";
+    const fs::path resultado = m_carpeta.path() / "ResultadoVelkorhorario.xml";
     escribirArchivo(documento, leerArchivo(ejemplo()));
     for (const char* modo : kModos) {
         SCOPED_TRACE(modo);
@@ -176,10 +176,10 @@ TEST_F(TablaRetenidaPorWine, LaImportacionNoLeeUnaSolucionAbierta) {
         const fs::path soluc = trabajo() / "SOLUC.DBF";
         escribirSoluc(soluc, {{"ANA", 1, 1, "MAT", "1A", "", "A1"}});
         const hostil::Instantanea antes = hostil::instantanea(trabajo());
-        ProgramaWindows programa(modo, soluc, m_carpeta.ruta());
+        ProgramaWindows programa(modo, soluc, m_carpeta.path());
         ASSERT_TRUE(programa.esperarListo());
 
-        const Resultado r = cli("importar " + comillas(documento.string()), m_carpeta.ruta());
+        const Resultado r = cli("importar " + comillas(documento.string()), m_carpeta.path());
         EXPECT_EQ(r.estado, 1);
         EXPECT_EQ(r.errores, "No se puede abrir la tabla " + soluc.string() +
                                  ": está en uso por otro programa\n");
