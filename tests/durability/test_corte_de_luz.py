@@ -32,6 +32,8 @@ ESPERA_PARADO = "60s"  # how long strace holds the export at its stop point; we 
 PARADAS = (
     ("rename", "rename,renameat,renameat2", (1, 6, 11, 12, 13, 18, 23, 24, 30, 36)),
     ("fsync", "fsync,fdatasync", (1, 4, 8, 12, 16, 20)),
+    # The commit forces the whole file system three times: set aside, marker, placed.
+    ("syncfs", "syncfs", (1, 2, 3)),
     ("unlink", "unlink,unlinkat,rmdir", (1, 6, 12)),
 )
 

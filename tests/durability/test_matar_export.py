@@ -8,7 +8,7 @@ import comun
 
 FAMILIAS = (
     ("rename", ("rename", "renameat", "renameat2")),
-    ("fsync", ("fsync", "fdatasync")),
+    ("fsync", ("fsync", "fdatasync", "syncfs")),
     ("unlink", ("unlink", "unlinkat", "rmdir")),
 )
 
