@@ -19,10 +19,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string nombreComparable(const fs::path& archivo) {
-    return lowerAZ(archivo.filename().string());
-}
-
 // Undoes a commit that failed with FALLO. When even that fails, the earlier files stay in the
 // staging folder (which is then kept) and the person is told where they are.
 [[noreturn]] void deshacerTrasFallo(const fs::path& provisional, const fs::path& trabajo,
@@ -70,7 +66,7 @@ void CarpetaProvisional::confirmar(const std::vector<std::string>& retirados) {
     const std::vector<fs::path> nuevos = staged::filesIn(m_ruta);
     std::map<std::string, fs::path> destinoDe;  // comparable name -> its place in the work folder
     for (const fs::path& nuevo : nuevos) {
-        destinoDe[nombreComparable(nuevo)] = m_carpetaTrabajo / nuevo.filename();
+        destinoDe[staged::comparableName(nuevo)] = m_carpetaTrabajo / nuevo.filename();
     }
     std::set<std::string> buscados;
     for (const auto& [nombre, destino] : destinoDe) {
@@ -90,22 +86,22 @@ void CarpetaProvisional::confirmar(const std::vector<std::string>& retirados) {
                               archivo.string());
         }
         const fs::path& destino = nuevaTabla->second;
-        const bool esIndice = enUso && nombreComparable(archivo) != tabla;
+        const bool esIndice = enUso && staged::comparableName(archivo) != tabla;
         return TableError("No se puede crear la tabla " + destino.string() + ": " +
-                              (esIndice ? "su índice " + archivo.string() + " " + motivo : motivo),
+                              (esIndice ? inUseText(archivo) : motivo),
                           destino.string());
     };
 
     std::vector<fs::path> anteriores;
     for (const fs::path& archivo : staged::filesIn(m_carpetaTrabajo)) {
-        if (buscados.count(nombreComparable(archivo)) != 0) {
+        if (buscados.count(staged::comparableName(archivo)) != 0) {
             anteriores.push_back(archivo);
         }
     }
     const std::vector<bool> retenidos = filesHeld(anteriores);
     for (size_t i = 0; i < anteriores.size(); ++i) {
         if (retenidos[i]) {
-            throw errorDe(anteriores[i], "está en uso por otro programa", true);
+            throw errorDe(anteriores[i], inUseText(), true);
         }
     }
 
@@ -138,7 +134,7 @@ void CarpetaProvisional::confirmar(const std::vector<std::string>& retirados) {
 
     // 4. The new files into place.
     for (const fs::path& nuevo : nuevos) {
-        const fs::path& destino = destinoDe.at(nombreComparable(nuevo));
+        const fs::path& destino = destinoDe.at(staged::comparableName(nuevo));
         if (std::rename(nuevo.c_str(), destino.c_str()) != 0) {
             const TableError fallo = errorDe(destino, systemErrorText(errno), false);
             try {

@@ -11,7 +11,7 @@ void rechazarTablasEnUso(const std::vector<std::filesystem::path>& tablas) {
     std::vector<std::filesystem::path> archivos;
     for (const std::filesystem::path& tabla : tablas) {
         archivos.push_back(tabla);
-        archivos.push_back(findFile(tabla.parent_path(), tabla.stem().string() + ".MDX"));
+        archivos.push_back(indexPathFor(tabla));
     }
     const std::vector<bool> retenidos = filesHeld(archivos);
     for (std::size_t i = 0; i < archivos.size(); ++i) {
@@ -19,9 +19,7 @@ void rechazarTablasEnUso(const std::vector<std::filesystem::path>& tablas) {
             continue;
         }
         const std::filesystem::path& tabla = tablas[i / 2];
-        const std::string motivo =
-            i % 2 == 0 ? std::string("está en uso por otro programa")
-                       : "su índice " + archivos[i].string() + " está en uso por otro programa";
+        const std::string motivo = i % 2 == 0 ? inUseText() : inUseText(archivos[i]);
         throw TableError("No se puede abrir la tabla " + tabla.string() + ": " + motivo,
                          tabla.string());
     }

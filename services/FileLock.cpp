@@ -17,6 +17,8 @@
 #include <set>
 #include <utility>
 
+#include "services/FileDescriptor.h"
+
 namespace qv {
 
 namespace {
@@ -31,23 +33,6 @@ struct flock wholeFile(short type) {
     fl.l_pid = 0;  // required by the OFD variants
     return fl;
 }
-
-// An open descriptor, closed when the object goes.
-class ScopedFd {
-public:
-    explicit ScopedFd(int fd) : m_fd(fd) {}
-    ~ScopedFd() {
-        if (m_fd >= 0) {
-            ::close(m_fd);
-        }
-    }
-    ScopedFd(const ScopedFd&) = delete;
-    ScopedFd& operator=(const ScopedFd&) = delete;
-    int get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
 
 struct DirCloser {
     void operator()(DIR* dir) const { ::closedir(dir); }
@@ -227,8 +212,8 @@ FileIdentity LockedFile::identity() const {
 }
 
 bool isFileLocked(const std::filesystem::path& path) {
-    ScopedFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    return fd.get() >= 0 && lockedThroughOthers(fd.get());
+    const FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    return fd && lockedThroughOthers(fd.get());
 }
 
 std::vector<bool> filesHeld(const std::vector<std::filesystem::path>& paths) {
@@ -279,6 +264,11 @@ std::vector<bool> filesHeld(const std::vector<std::filesystem::path>& paths) {
 
 bool isFileHeld(const std::filesystem::path& path) {
     return filesHeld({path}).front();
+}
+
+std::string inUseText(const std::filesystem::path& index) {
+    const std::string held = "está en uso por otro programa";
+    return index.empty() ? held : "su índice " + index.string() + " " + held;
 }
 
 std::string systemErrorText(int errorNumber) {

@@ -65,6 +65,10 @@ bool isFileLocked(const std::filesystem::path& path);
 std::vector<bool> filesHeld(const std::vector<std::filesystem::path>& paths);
 bool isFileHeld(const std::filesystem::path& path);  // filesHeld({path})[0]
 
+// Why a table cannot be used while another program holds it: "está en uso por otro programa",
+// or, when the file held is its INDEX, "su índice INDEX está en uso por otro programa".
+std::string inUseText(const std::filesystem::path& index = {});
+
 // The errno as a short Spanish phrase for messages ("permiso denegado").
 std::string systemErrorText(int errorNumber);
 

@@ -65,6 +65,10 @@ fs::path findFile(const fs::path& folder, const std::string& name) {
     return best.empty() ? exact : best;
 }
 
+fs::path indexPathFor(const fs::path& tablePath) {
+    return findFile(tablePath.parent_path(), tablePath.stem().string() + ".MDX");
+}
+
 bool fileExists(const fs::path& path) {
     if (path.empty()) {
         return false;

@@ -16,6 +16,10 @@ std::filesystem::path executablePath();
 // FOLDER/NAME as given (the name a file we create gets).
 std::filesystem::path findFile(const std::filesystem::path& folder, const std::string& name);
 
+// The production index beside TABLEPATH: the same name with the extension .MDX, matched whatever
+// its letter case.
+std::filesystem::path indexPathFor(const std::filesystem::path& tablePath);
+
 // True when a regular file exists at the path (an empty path counts as missing).
 bool fileExists(const std::filesystem::path& path);
 

@@ -18,10 +18,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string comparable(const fs::path& file) {
-    return lowerAZ(file.filename().string());
-}
-
 void move(const fs::path& from, const fs::path& to) {
     if (std::rename(from.c_str(), to.c_str()) != 0) {
         throw Error("No se puede mover '" + from.string() + "' a '" + to.string() +
@@ -34,7 +30,7 @@ std::set<std::string> namesIn(const fs::path& folder) {
     std::set<std::string> names;
     std::error_code ec;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        names.insert(comparable(it->path()));
+        names.insert(comparableName(it->path()));
     }
     if (ec) {
         throw Error("No se puede leer la carpeta '" + folder.string() +
@@ -54,9 +50,8 @@ std::vector<std::string> linesOf(const fs::path& file) {
     return lines;
 }
 
-// Deletes a staging folder whose fate is settled: what was set aside first, the markers after it,
-// so that a crash half way never leaves set-aside files without the marker that says where they
-// belong.
+// Deletes a staging folder whose fate is settled: what was set aside first, so that a crash half
+// way never leaves set-aside files without the marker that says where they belong.
 void discard(const fs::path& staging) {
     std::error_code ec;
     fs::remove_all(staging / kSetAside, ec);
@@ -64,11 +59,8 @@ void discard(const fs::path& staging) {
         throw Error("No se puede borrar la carpeta '" + (staging / kSetAside).string() +
                     "': " + systemErrorText(ec.value()));
     }
-    for (const fs::path& leftover : filesIn(staging)) {
-        fs::remove(leftover, ec);
-    }
-    fs::remove(staging / kBackMarker, ec);
-    fs::remove(staging / kForwardMarker, ec);
+    // With nothing set aside left, what remains goes in any order: new files not placed (only
+    // when undoing) and a marker, which alone leads the next run to the same end.
     fs::remove_all(staging, ec);
     if (ec) {
         throw Error("No se puede borrar la carpeta '" + staging.string() +
@@ -83,6 +75,10 @@ bool hasEntries(const fs::path& folder) {
 }
 
 }  // namespace
+
+std::string comparableName(const fs::path& file) {
+    return lowerAZ(file.filename().string());
+}
 
 std::vector<fs::path> filesIn(const fs::path& folder) {
     std::vector<fs::path> files;
@@ -152,7 +148,7 @@ void rollBack(const fs::path& staging, const fs::path& work) {
     if (fs::is_directory(setAside)) {
         const std::set<std::string> taken = namesIn(work);
         for (const fs::path& earlier : filesIn(setAside)) {
-            if (taken.count(comparable(earlier)) != 0) {
+            if (taken.count(comparableName(earlier)) != 0) {
                 throw Error("No se puede devolver '" + earlier.string() +
                             "' a la carpeta de trabajo: ya hay allí otro archivo con ese nombre");
             }

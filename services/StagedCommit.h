@@ -28,6 +28,9 @@ inline constexpr const char* kSetAside = "anteriores";
 inline constexpr const char* kForwardMarker = ".confirmado";
 inline constexpr const char* kBackMarker = ".deshacer";
 
+// A file's name as the work folder matches names: whatever its letter case.
+std::string comparableName(const std::filesystem::path& file);
+
 // The regular files directly in FOLDER whose names do not start with a dot, in name order.
 // Error when the folder cannot be read.
 std::vector<std::filesystem::path> filesIn(const std::filesystem::path& folder);

@@ -37,11 +37,6 @@ std::string inQuotes(std::string_view text) {
     return "'" + std::string(text) + "'";
 }
 
-// The MDX beside a table: same name, extension .MDX, whatever the letter case on disk.
-fs::path indexPathFor(const fs::path& tablePath) {
-    return findFile(tablePath.parent_path(), tablePath.stem().string() + ".MDX");
-}
-
 bool readAll(int fd, std::string& content, int& errorNumber) {
     struct stat info {};
     if (::fstat(fd, &info) != 0) {
@@ -389,8 +384,7 @@ struct Table::Impl {
             case LockedFile::Result::Locked:
                 break;
             case LockedFile::Result::Held:
-                fail("No se puede abrir la tabla " + shownPath() + ": su índice " +
-                     candidate.string() + " está en uso por otro programa");
+                fail("No se puede abrir la tabla " + shownPath() + ": " + inUseText(candidate));
             case LockedFile::Result::Missing:
                 return;
             case LockedFile::Result::Failed:
@@ -960,12 +954,12 @@ void Table::create(const fs::path& folder, const std::string& fileName,
     const fs::path earlierMdx = indexPathFor(target);
     for (const fs::path& held : {target, earlier}) {
         if (isFileLocked(held)) {
-            cannotCreate(target, "está en uso por otro programa");
+            cannotCreate(target, inUseText());
         }
     }
     for (const fs::path& held : {mdxTarget, earlierMdx}) {
         if (isFileLocked(held)) {
-            cannotCreate(target, "su índice " + held.string() + " está en uso por otro programa");
+            cannotCreate(target, inUseText(held));
         }
     }
 
@@ -1035,8 +1029,7 @@ void Table::open(OpenMode mode) {
         case LockedFile::Result::Missing:
             d.fail("No existe la tabla " + d.shownPath());
         case LockedFile::Result::Held:
-            d.fail("No se puede abrir la tabla " + d.shownPath() +
-                   ": está en uso por otro programa");
+            d.fail("No se puede abrir la tabla " + d.shownPath() + ": " + inUseText());
         case LockedFile::Result::Failed:
             d.fail("No se puede abrir la tabla " + d.shownPath() + ": " + systemErrorText(error));
     }
