@@ -10,7 +10,6 @@
 #include <unistd.h>
 #endif
 
-#include "services/StartPlaces.h"
 #include "services/Text.h"
 
 namespace qv {
