@@ -44,10 +44,23 @@ inline std::vector<Registro> registrosDelDocumento(const Session& session, std::
     return registrosDe(*session.DocumentoXML, seq);
 }
 
+// Writes the table empty from its schema, in the session's work folder, dated by its clock.
+inline void crearTabla(const Session& session, const TableSchema& esquema) {
+    Table::create(session.carpetaTrabajo, esquema.fileName(), esquema.fields, esquema.indexes,
+                  session.hoy());
+}
+
+// A table object on the work folder's table of that schema, dated by the session's clock.
+inline Table tablaDeTrabajo(const Session& session, const TableSchema& esquema) {
+    Table tabla(session.carpetaTrabajo, esquema.fileName());
+    tabla.setDateSource(session.hoy());
+    return tabla;
+}
+
 // Deletes the table's files and writes it empty from its schema, in the session's work folder.
 inline void recrearTabla(const Session& session, const TableSchema& esquema) {
     Table::removeFiles(session.carpetaTrabajo, esquema.name);
-    Table::create(session.carpetaTrabajo, esquema);
+    crearTabla(session, esquema);
 }
 
 }  // namespace qv

@@ -71,8 +71,8 @@ Carga cargaSemanal(const std::string& minutos) {
 
 void TraspasarAsignaciones(Session& session) {
     Table::removeFiles(session.carpetaTrabajo, tablas::ASIGT.name);
-    Table::create(session.carpetaTrabajo, tablas::ASIGT);
-    Table asigt(session.carpetaTrabajo, tablas::ASIGT.fileName());
+    crearTabla(session, tablas::ASIGT);
+    Table asigt = tablaDeTrabajo(session, tablas::ASIGT);
     TablaAbierta abiertaAsigt(asigt, OpenMode::Shared);
 
     TablaAbierta abiertaGrupos(session.wwTableGrupos, OpenMode::Exclusive);

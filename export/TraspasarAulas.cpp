@@ -10,10 +10,10 @@ void TraspasarAulas(Session& session) {
     AbreviaturasEmitidas emitidas;
     // Rooms number on a stem of two characters, not three.
     NumeracionCodigos numeracion(2);
-    Table::create(session.carpetaTrabajo, tablas::AULAT);
+    crearTabla(session, tablas::AULAT);
 
     const std::vector<Registro> registros = registrosDelDocumento(session, "DEPENDENCIAS");
-    Table aulat(session.carpetaTrabajo, tablas::AULAT.fileName());
+    Table aulat = tablaDeTrabajo(session, tablas::AULAT);
     TablaAbierta abierta(aulat, OpenMode::Shared);
     const auto emitida = [&](const std::string& c) { return emitidas.contiene(c); };
 

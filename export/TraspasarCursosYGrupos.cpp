@@ -187,12 +187,12 @@ void trasladarGrupos(const std::vector<Registro>& registros, Table& grupost,
 void TraspasarCursosYGrupos(Session& session) {
     Table::removeFiles(session.carpetaTrabajo, tablas::GRUPOST.name);
     Table::removeFiles(session.carpetaTrabajo, tablas::CURSOST.name);
-    Table::create(session.carpetaTrabajo, tablas::CURSOST);
-    Table::create(session.carpetaTrabajo, tablas::GRUPOST);
+    crearTabla(session, tablas::CURSOST);
+    crearTabla(session, tablas::GRUPOST);
 
     const std::vector<Registro> cursosDelCentro =
         registrosDelDocumento(session, "CURSOS_DEL_CENTRO");
-    Table cursost(session.carpetaTrabajo, tablas::CURSOST.fileName());
+    Table cursost = tablaDeTrabajo(session, tablas::CURSOST);
     TablaAbierta abiertaCursost(cursost, OpenMode::Shared);
 
     session.wwTableNIVELEX.setLocation(session.carpetaPrograma, "NIVELCAN.dbf");
@@ -204,7 +204,7 @@ void TraspasarCursosYGrupos(Session& session) {
     }
 
     const std::vector<Registro> unidades = registrosDelDocumento(session, "UNIDADES");
-    Table grupost(session.carpetaTrabajo, tablas::GRUPOST.fileName());
+    Table grupost = tablaDeTrabajo(session, tablas::GRUPOST);
     TablaAbierta abiertaGrupost(grupost, OpenMode::Shared);
     trasladarGrupos(unidades, grupost, leerCursos(cursost));
 

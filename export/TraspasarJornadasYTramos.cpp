@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "export/ApoyoPasos.h"
 #include "export/ExportSteps.h"
 #include "formats/ExchangeDocument.h"
 #include "formats/WorkTables.h"
@@ -49,12 +50,12 @@ std::string textoHora(int minutos) {
 
 // Step 1 to 4: the old grids go, the three tables come back empty. The old JORNADAS.DBF goes
 // with the run's commit, not here.
-void recrearTablas(const std::filesystem::path& folder) {
-    Table::removeFiles(folder, tablas::DIASHORAST.name);
-    Table::removeFiles(folder, tablas::DIASHORAST2.name);
-    Table::create(folder, tablas::DIASHORAST);
-    Table::create(folder, tablas::DIASHORAST2);
-    Table::create(folder, tablas::PERIODOS);
+void recrearTablas(const Session& session) {
+    Table::removeFiles(session.carpetaTrabajo, tablas::DIASHORAST.name);
+    Table::removeFiles(session.carpetaTrabajo, tablas::DIASHORAST2.name);
+    crearTabla(session, tablas::DIASHORAST);
+    crearTabla(session, tablas::DIASHORAST2);
+    crearTabla(session, tablas::PERIODOS);
 }
 
 Plantilla elegirJornadaPlantilla(Session& session, UserPort& port) {
@@ -77,7 +78,7 @@ Plantilla elegirJornadaPlantilla(Session& session, UserPort& port) {
 
 // Seven rows per slot of the chosen school day; HORA is the slot's place among all slots.
 void repartirTramos(Session& session, const Plantilla& plantilla) {
-    Table tabla(session.carpetaTrabajo, tablas::DIASHORAST2.fileName());
+    Table tabla = tablaDeTrabajo(session, tablas::DIASHORAST2);
     tabla.open(OpenMode::Shared);
     int contador = 1;
     for (const Registro& tramo : registrosDe(*session.DocumentoXML, "TRAMOS_HORARIOS")) {
@@ -116,14 +117,14 @@ void repartirTramos(Session& session, const Plantilla& plantilla) {
 
 // Hours by rank of start time: equal starts share an hour, and there are no gaps.
 void numerarHoras(Session& session) {
-    Table origen(session.carpetaTrabajo, tablas::DIASHORAST2.fileName());
+    Table origen = tablaDeTrabajo(session, tablas::DIASHORAST2);
     origen.open(OpenMode::Shared);
     origen.setIndexName("ORDEN");
     origen.first();
     int anterior = origen.eof() ? 0 : origen.asInteger("ORDEN");
     int hora = 1;
 
-    Table destino(session.carpetaTrabajo, tablas::DIASHORAST.fileName());
+    Table destino = tablaDeTrabajo(session, tablas::DIASHORAST);
     destino.open(OpenMode::Shared);
     for (; !origen.eof(); origen.next()) {
         const int orden = origen.asInteger("ORDEN");
@@ -149,7 +150,7 @@ void numerarHoras(Session& session) {
 
 // Every school-day record with the chosen key, whatever its number of items.
 void traspasarPeriodos(Session& session, const Plantilla& plantilla) {
-    Table tabla(session.carpetaTrabajo, tablas::PERIODOS.fileName());
+    Table tabla = tablaDeTrabajo(session, tablas::PERIODOS);
     tabla.open(OpenMode::Shared);
     for (const Registro& jornada : registrosDe(*session.DocumentoXML, "JORNADAS_ESCOLARES")) {
         const std::string clave = jornada.valor(0);
@@ -169,7 +170,7 @@ void traspasarPeriodos(Session& session, const Plantilla& plantilla) {
 }  // namespace
 
 void TraspasarJornadasYTramos(Session& session, UserPort& port) {
-    recrearTablas(session.carpetaTrabajo);
+    recrearTablas(session);
     const Plantilla plantilla = elegirJornadaPlantilla(session, port);
     repartirTramos(session, plantilla);
     numerarHoras(session);

@@ -152,8 +152,8 @@ void TraspasarMaterias(Session& session) {
     recrearTabla(session, tablas::ASIGNOMT2);
 
     const std::vector<Registro> registros = registrosDelDocumento(session, "MATERIAS");
-    Table asignomt(session.carpetaTrabajo, tablas::ASIGNOMT.fileName());
-    Table asignomt2(session.carpetaTrabajo, tablas::ASIGNOMT2.fileName());
+    Table asignomt = tablaDeTrabajo(session, tablas::ASIGNOMT);
+    Table asignomt2 = tablaDeTrabajo(session, tablas::ASIGNOMT2);
     TablaAbierta abiertaAsignomt(asignomt, OpenMode::Shared);
     TablaAbierta abiertaAsignomt2(asignomt2, OpenMode::Shared);
 
@@ -188,7 +188,7 @@ void TraspasarMaterias(Session& session) {
 
 void TraspasarActividades(Session& session) {
     const std::vector<Registro> registros = registrosDelDocumento(session, "ACTIVIDADES");
-    Table asignomt(session.carpetaTrabajo, tablas::ASIGNOMT.fileName());
+    Table asignomt = tablaDeTrabajo(session, tablas::ASIGNOMT);
     TablaAbierta abierta(asignomt, OpenMode::Shared);
 
     // Activity codes are taken as they come: they are neither numbered nor compared with the

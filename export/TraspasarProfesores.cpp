@@ -37,10 +37,10 @@ void TraspasarProfesores(Session& session) {
     Table::removeFiles(session.carpetaTrabajo, tablas::PROFT.name);
     AbreviaturasEmitidas emitidas;
     NumeracionCodigos numeracion(3);
-    Table::create(session.carpetaTrabajo, tablas::PROFT);
+    crearTabla(session, tablas::PROFT);
 
     const std::vector<Registro> registros = registrosDelDocumento(session, "EMPLEADOS");
-    Table proft(session.carpetaTrabajo, tablas::PROFT.fileName());
+    Table proft = tablaDeTrabajo(session, tablas::PROFT);
     TablaAbierta abierta(proft, OpenMode::Shared);
     const auto emitida = [&](const std::string& a) { return emitidas.contiene(a); };
 

@@ -27,23 +27,25 @@ static std::string utf8De(const wchar_t* texto) {
     return salida;
 }
 
-std::string fechaCabecera() {
+std::string fechaCabecera(const std::tm& local) {
+    SYSTEMTIME momento{};
+    momento.wYear = static_cast<WORD>(local.tm_year + 1900);
+    momento.wMonth = static_cast<WORD>(local.tm_mon + 1);
+    momento.wDay = static_cast<WORD>(local.tm_mday);
+    momento.wDayOfWeek = static_cast<WORD>(local.tm_wday);
+    momento.wHour = static_cast<WORD>(local.tm_hour);
+    momento.wMinute = static_cast<WORD>(local.tm_min);
+    momento.wSecond = static_cast<WORD>(local.tm_sec);
     wchar_t fecha[128];
     wchar_t hora[128];
-    if (GetDateFormatW(LOCALE_USER_DEFAULT, DATE_SHORTDATE, nullptr, nullptr, fecha, 128) == 0 ||
-        GetTimeFormatW(LOCALE_USER_DEFAULT, 0, nullptr, nullptr, hora, 128) == 0) {
-        const std::time_t ahora = std::time(nullptr);
-        std::tm local{};
-        localtime_s(&local, &ahora);
+    if (GetDateFormatW(LOCALE_USER_DEFAULT, DATE_SHORTDATE, &momento, nullptr, fecha, 128) == 0 ||
+        GetTimeFormatW(LOCALE_USER_DEFAULT, 0, &momento, nullptr, hora, 128) == 0) {
         return fechaCabeceraEspanola(local);
     }
     return utf8De(fecha) + " " + utf8De(hora);
 }
 #else
-std::string fechaCabecera() {
-    const std::time_t ahora = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&ahora, &local);
+std::string fechaCabecera(const std::tm& local) {
     return fechaCabeceraEspanola(local);
 }
 #endif

@@ -104,7 +104,7 @@ void BImportarClick(Session& session, UserPort& port) {
     }
     const Periodo periodo = leerPeriodo(session.carpetaTrabajo);
 
-    XmlNode bloque = escribirCabecera(doc, fechaCabecera(), anno);
+    XmlNode bloque = escribirCabecera(doc, fechaCabecera(session.reloj()), anno);
 
     if (!completarProfesores(session, port, cursor)) {
         tablas.cerrar();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <ctime>
 #include <functional>
 
 namespace qv {
@@ -16,5 +17,10 @@ using DateSource = std::function<CalendarDate()>;
 
 // Today in the machine's local time.
 CalendarDate localToday();
+
+// Where a run takes the local date and time from; tests fix it so files compare byte for byte.
+using LocalTimeSource = std::function<std::tm()>;
+std::tm localNow();
+CalendarDate dateOf(const std::tm& local);
 
 }  // namespace qv

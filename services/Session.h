@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 
+#include "services/CalendarDate.h"
 #include "services/Table.h"
 #include "services/XmlDocument.h"
 
@@ -41,6 +42,12 @@ struct Session {
 
     std::int32_t ResultadoTraspaso = 0;
     std::int32_t ModoIntegrado = 0;
+
+    // The local date and time the run stamps on what it writes.
+    LocalTimeSource reloj = localNow;
+    DateSource hoy() const {
+        return [this] { return dateOf(reloj()); };
+    }
 
     Table wwTableNomAsg{"wwTableNomAsg"};      // ASIGNOMT, exclusive
     Table wwTableNomAsg_2{"wwTableNomAsg_2"};  // ASIGNOMT2, exclusive

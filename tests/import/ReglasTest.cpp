@@ -9,6 +9,7 @@
 #include "import/HoraAMinutos.h"
 #include "import/MascaraPicture.h"
 #include "import/TraspasarHorarios.h"
+#include "services/CalendarDate.h"
 #include "services/Error.h"
 
 namespace qv {
@@ -93,8 +94,8 @@ TEST(FechaCabecera, FormatoCortoYHoraLarga) {
     EXPECT_EQ(fechaCabeceraEspanola(t), "05/03/2027 9:07:02");
     t.tm_hour = 23;
     EXPECT_EQ(fechaCabeceraEspanola(t), "05/03/2027 23:07:02");
-    EXPECT_TRUE(
-        std::regex_match(fechaCabecera(), std::regex(R"(\d\d/\d\d/\d{4} \d{1,2}:\d\d:\d\d)")));
+    EXPECT_TRUE(std::regex_match(fechaCabecera(localNow()),
+                                 std::regex(R"(\d\d/\d\d/\d{4} \d{1,2}:\d\d:\d\d)")));
 }
 
 TEST(FiltroProfesor, ComillasDobladas) {
