@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "services/Error.h"
-#include "services/Table.h"
+#include "platform/Error.h"
+#include "dbase/Table.h"
 
 namespace qv::bench {
 

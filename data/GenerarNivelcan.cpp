@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "formats/WorkTables.h"
-#include "services/Error.h"
-#include "services/Table.h"
-#include "services/Text.h"
+#include "platform/Error.h"
+#include "dbase/Table.h"
+#include "platform/Text.h"
 
 namespace {
 

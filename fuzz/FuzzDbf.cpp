@@ -9,8 +9,8 @@
 #include <string_view>
 
 #include "fuzz/FuzzSupport.h"
-#include "services/Error.h"
-#include "services/Table.h"
+#include "platform/Error.h"
+#include "dbase/Table.h"
 
 namespace {
 

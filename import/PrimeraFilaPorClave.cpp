@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "services/Text.h"
+#include "platform/Text.h"
 
 namespace qv {
 

@@ -4,7 +4,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "services/Table.h"
+#include "dbase/Table.h"
 
 namespace qv {
 

@@ -1,8 +1,8 @@
 #include "import/ProfesoresCompletos.h"
 
 #include "formats/WorkTables.h"
-#include "services/Table.h"
-#include "services/Text.h"
+#include "dbase/Table.h"
+#include "platform/Text.h"
 
 namespace qv {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/Session.h"
+#include "run/Session.h"
 
 namespace qv {
 

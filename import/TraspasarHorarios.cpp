@@ -2,7 +2,7 @@
 
 #include "formats/ExchangeDocument.h"
 #include "import/HoraAMinutos.h"
-#include "services/Text.h"
+#include "platform/Text.h"
 
 namespace qv {
 

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "import/PrimeraFilaPorClave.h"
-#include "services/Session.h"
-#include "services/XmlDocument.h"
+#include "run/Session.h"
+#include "xml/XmlDocument.h"
 
 namespace qv {
 

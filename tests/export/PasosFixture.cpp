@@ -8,9 +8,9 @@
 #include <stdexcept>
 
 #include "formats/WorkTables.h"
-#include "services/Table.h"
-#include "services/Text.h"
-#include "services/XmlDocument.h"
+#include "dbase/Table.h"
+#include "platform/Text.h"
+#include "xml/XmlDocument.h"
 
 namespace qv::prueba {
 

@@ -21,9 +21,9 @@
 #include "import/FakePort.h"
 #include "import/Fixtures.h"
 #include "import/ImportRun.h"
-#include "services/Error.h"
-#include "services/Session.h"
-#include "services/Table.h"
+#include "platform/Error.h"
+#include "run/Session.h"
+#include "dbase/Table.h"
 #include "support/HoldingChild.h"
 
 namespace qv {

@@ -10,7 +10,7 @@
 #include <unistd.h>
 
 #include "formats/WorkTables.h"
-#include "services/Table.h"
+#include "dbase/Table.h"
 
 namespace qv::prueba {
 

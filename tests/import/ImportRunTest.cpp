@@ -10,9 +10,9 @@
 #include "formats/WorkTables.h"
 #include "import/ImportRun.h"
 #include "import/ProfesoresCompletos.h"
-#include "services/Error.h"
-#include "services/Session.h"
-#include "services/Table.h"
+#include "platform/Error.h"
+#include "run/Session.h"
+#include "dbase/Table.h"
 
 namespace qv {
 namespace {

@@ -5,8 +5,8 @@
 
 #include "Fixtures.h"
 #include "import/PrimeraFilaPorClave.h"
-#include "services/Error.h"
-#include "services/Table.h"
+#include "platform/Error.h"
+#include "dbase/Table.h"
 
 namespace qv {
 namespace {

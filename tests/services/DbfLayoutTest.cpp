@@ -6,10 +6,10 @@
 #include <random>
 
 #include "TableTestSupport.h"
-#include "services/DbfHeader.h"
-#include "services/DbfValue.h"
-#include "services/Error.h"
-#include "services/Table.h"
+#include "dbase/DbfHeader.h"
+#include "dbase/DbfValue.h"
+#include "platform/Error.h"
+#include "dbase/Table.h"
 
 namespace qv {
 namespace {

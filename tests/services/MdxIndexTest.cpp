@@ -7,10 +7,10 @@
 #include <random>
 
 #include "TableTestSupport.h"
-#include "services/Bcd.h"
-#include "services/Error.h"
-#include "services/MdxIndex.h"
-#include "services/Table.h"
+#include "dbase/Bcd.h"
+#include "platform/Error.h"
+#include "dbase/MdxIndex.h"
+#include "dbase/Table.h"
 
 namespace qv {
 namespace {

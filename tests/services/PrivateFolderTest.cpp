@@ -9,10 +9,10 @@
 
 #include "FileSizeLimit.h"
 #include "TableTestSupport.h"
-#include "services/Error.h"
-#include "services/LittleEndian.h"
-#include "services/PrivateFolder.h"
-#include "services/Table.h"
+#include "platform/Error.h"
+#include "platform/LittleEndian.h"
+#include "dbase/PrivateFolder.h"
+#include "dbase/Table.h"
 
 namespace qv {
 namespace {

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "TableTestSupport.h"
-#include "services/Error.h"
-#include "services/LittleEndian.h"
-#include "services/PrivateFolder.h"
-#include "services/Table.h"
+#include "platform/Error.h"
+#include "platform/LittleEndian.h"
+#include "dbase/PrivateFolder.h"
+#include "dbase/Table.h"
 
 namespace qv {
 namespace {

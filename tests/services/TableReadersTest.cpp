@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "TableTestSupport.h"
-#include "services/Table.h"
+#include "dbase/Table.h"
 
 namespace qv {
 namespace {

@@ -10,8 +10,8 @@
 #include <thread>
 
 #include "TableTestSupport.h"
-#include "services/Error.h"
-#include "services/Table.h"
+#include "platform/Error.h"
+#include "dbase/Table.h"
 
 namespace qv {
 namespace {

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "services/CalendarDate.h"
+#include "platform/CalendarDate.h"
 
 // Helpers shared by the table engine tests.
 namespace qv::test {
