@@ -3,7 +3,7 @@
 #include "export/ExportRun.h"
 #include "import/FakePort.h"
 #include "import/ImportRun.h"
-#include "services/Session.h"
+#include "run/Session.h"
 
 namespace qv::prueba {
 
