@@ -37,9 +37,10 @@ bool faltarEsFallo() {
     return std::getenv("CI") != nullptr;
 }
 
-void faltaHerramienta(const std::string& que) {
+void faltaHerramienta(const std::string& que, std::source_location donde) {
     if (faltarEsFallo()) {
-        GTEST_FAIL() << que << " is missing; CI must run this test (scripts/setup.sh installs it)";
+        GTEST_FAIL_AT(donde.file_name(), static_cast<int>(donde.line()))
+            << que << " is missing; CI must run this test (scripts/setup.sh installs it)";
     }
     GTEST_SKIP() << que << " is missing";
 }

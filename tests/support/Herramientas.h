@@ -1,5 +1,6 @@
 #pragma once
 
+#include <source_location>
 #include <string>
 
 // The programs outside the project a test needs (independent readers, xmllint, wine, an X
@@ -20,8 +21,9 @@ bool hayPython(const std::string& modulos = {});
 // True when a missing tool must fail the test: the variable CI is set.
 bool faltarEsFallo();
 
-// Ends the running GoogleTest test for want of WHAT: a fatal failure when CI is set, else a skip.
-// Use it as `return faltaHerramienta(...);` in the test body or in SetUp.
-void faltaHerramienta(const std::string& que);
+// Ends the running GoogleTest test for want of WHAT: a fatal failure at the caller's line when
+// CI is set, else a skip. Use it as `return faltaHerramienta(...);` in the test body or SetUp.
+void faltaHerramienta(const std::string& que,
+                      std::source_location donde = std::source_location::current());
 
 }  // namespace qv::prueba
