@@ -9,49 +9,59 @@
 
 namespace qv::prueba {
 
+namespace {
+
+// A pipe's read and write ends, closed on exec, so that a program the test starts cannot keep
+// the child waiting.
+void abrirTubo(FileDescriptor& lectura, FileDescriptor& escritura) {
+    int extremos[2];
+    if (::pipe2(extremos, O_CLOEXEC) != 0) {
+        throw std::runtime_error("pipe failed");
+    }
+    lectura = FileDescriptor(extremos[0]);
+    escritura = FileDescriptor(extremos[1]);
+}
+
+// The child's part: takes hold, answers over LISTO, and waits for SUELTA to close.
+[[noreturn]] void enElHijo(const std::function<bool()>& retener, bool esperarSuelta, int listo,
+                           int suelta) {
+    for (int senal : {SIGTERM, SIGINT, SIGHUP}) {
+        ::signal(senal, SIG_DFL);  // a shell may have had the test ignore them
+    }
+    bool ok = false;
+    try {
+        ok = retener();
+    } catch (...) {
+    }
+    const char respuesta = ok ? 'y' : 'n';
+    (void)!::write(listo, &respuesta, 1);
+    if (ok && esperarSuelta) {
+        char seguir;
+        (void)!::read(suelta, &seguir, 1);  // end of file once the parent lets go
+    }
+    ::_exit(0);  // no destructors or atexit handlers of the test process
+}
+
+}  // namespace
+
 HijoQueRetiene::HijoQueRetiene(const std::function<bool()>& retener, bool esperarSuelta) {
-    int listo[2];
-    // Close-on-exec, so that a program the test starts cannot keep the child waiting.
-    if (::pipe2(listo, O_CLOEXEC) != 0) {
-        throw std::runtime_error("pipe failed");
-    }
-    if (::pipe2(m_suelta, O_CLOEXEC) != 0) {
-        ::close(listo[0]);
-        ::close(listo[1]);
-        throw std::runtime_error("pipe failed");
-    }
+    FileDescriptor listoLectura, listoEscritura, sueltaLectura;
+    abrirTubo(listoLectura, listoEscritura);
+    abrirTubo(sueltaLectura, m_suelta);
     m_pid = ::fork();
     if (m_pid < 0) {
-        ::close(listo[0]);
-        ::close(listo[1]);
-        cerrarSuelta();
-        cerrarLectura();
         throw std::runtime_error("fork failed");
     }
     if (m_pid == 0) {
-        ::close(listo[0]);
-        ::close(m_suelta[1]);
-        for (int senal : {SIGTERM, SIGINT, SIGHUP}) {
-            ::signal(senal, SIG_DFL);  // a shell may have had the test ignore them
-        }
-        bool ok = false;
-        try {
-            ok = retener();
-        } catch (...) {
-        }
-        const char respuesta = ok ? 'y' : 'n';
-        (void)!::write(listo[1], &respuesta, 1);
-        if (ok && esperarSuelta) {
-            char seguir;
-            (void)!::read(m_suelta[0], &seguir, 1);  // end of file once the parent lets go
-        }
-        ::_exit(0);  // no destructors or atexit handlers of the test process
+        // The parent's ends: while the child held the write end it would never see it close.
+        listoLectura.close();
+        m_suelta.close();
+        enElHijo(retener, esperarSuelta, listoEscritura.get(), sueltaLectura.get());
     }
-    ::close(listo[1]);
-    cerrarLectura();
+    listoEscritura.close();
+    sueltaLectura.close();
     char respuesta = 'n';
-    m_reteniendo = ::read(listo[0], &respuesta, 1) == 1 && respuesta == 'y';
-    ::close(listo[0]);
+    m_reteniendo = ::read(listoLectura.get(), &respuesta, 1) == 1 && respuesta == 'y';
     if (!esperarSuelta) {
         soltar();
     }
@@ -62,7 +72,7 @@ HijoQueRetiene::~HijoQueRetiene() {
 }
 
 void HijoQueRetiene::soltar() {
-    cerrarSuelta();
+    m_suelta.close();
     if (m_pid > 0) {
         ::waitpid(m_pid, nullptr, 0);
         m_pid = -1;
@@ -77,22 +87,8 @@ bool HijoQueRetiene::matar(int senal) {
     int estado = 0;
     ::waitpid(m_pid, &estado, 0);
     m_pid = -1;
-    cerrarSuelta();
+    m_suelta.close();
     return WIFSIGNALED(estado) && WTERMSIG(estado) == senal;
-}
-
-void HijoQueRetiene::cerrarLectura() {
-    if (m_suelta[0] >= 0) {
-        ::close(m_suelta[0]);
-        m_suelta[0] = -1;
-    }
-}
-
-void HijoQueRetiene::cerrarSuelta() {
-    if (m_suelta[1] >= 0) {
-        ::close(m_suelta[1]);
-        m_suelta[1] = -1;
-    }
 }
 
 }  // namespace qv::prueba

@@ -4,6 +4,8 @@
 
 #include <functional>
 
+#include "services/FileDescriptor.h"
+
 namespace qv::prueba {
 
 // Another program holding a file or folder: a forked copy of this process takes hold, says over
@@ -27,11 +29,8 @@ public:
     bool matar(int senal);
 
 private:
-    void cerrarLectura();
-    void cerrarSuelta();
-
     pid_t m_pid = -1;
-    int m_suelta[2] = {-1, -1};
+    FileDescriptor m_suelta;  // the parent's end: the child goes on until it closes
     bool m_reteniendo = false;
 };
 

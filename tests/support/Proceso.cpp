@@ -18,6 +18,21 @@ namespace qv::prueba {
 
 namespace {
 
+// Both ends of a pipe, closed on exec.
+struct Tubo {
+    FileDescriptor lectura;
+    FileDescriptor escritura;
+};
+
+bool abrir(Tubo& tubo) {
+    int extremos[2];
+    if (::pipe2(extremos, O_CLOEXEC) != 0) {
+        return false;
+    }
+    tubo = {FileDescriptor(extremos[0]), FileDescriptor(extremos[1])};
+    return true;
+}
+
 std::string nombreDe(const std::string& variable) {
     return variable.substr(0, variable.find('='));
 }
@@ -50,6 +65,33 @@ std::vector<char*> punteros(std::vector<std::string>& textos) {
     return p;
 }
 
+// Starts ARRANQUE with standard input on /dev/null and its output and error on SALIDA and
+// ERRORES (-1: this process's own); -1 when it cannot be started.
+pid_t lanzar(const Arranque& arranque, int salida, int errores) {
+    if (arranque.argumentos.empty()) {
+        return -1;
+    }
+    posix_spawn_file_actions_t acciones;
+    posix_spawn_file_actions_init(&acciones);
+    posix_spawn_file_actions_addopen(&acciones, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    if (salida >= 0) {
+        posix_spawn_file_actions_adddup2(&acciones, salida, STDOUT_FILENO);
+    }
+    if (errores >= 0) {
+        posix_spawn_file_actions_adddup2(&acciones, errores, STDERR_FILENO);
+    }
+    std::vector<std::string> argumentos = arranque.argumentos;
+    std::vector<std::string> entorno = entornoPara(arranque);
+    std::vector<char*> argv = punteros(argumentos);
+    std::vector<char*> envp = punteros(entorno);
+    pid_t pid = -1;
+    if (::posix_spawnp(&pid, argv[0], &acciones, nullptr, argv.data(), envp.data()) != 0) {
+        pid = -1;
+    }
+    posix_spawn_file_actions_destroy(&acciones);
+    return pid;
+}
+
 // Appends what FD has to TEXT; false at the end of the output.
 bool leerTrozo(int fd, std::string& texto) {
     char trozo[4096];
@@ -61,49 +103,44 @@ bool leerTrozo(int fd, std::string& texto) {
     return n < 0 && errno == EINTR;
 }
 
+// Reads every pipe of FUENTES to its end, each into its text.
+void leerHastaElFinal(std::vector<std::pair<int, std::string*>> fuentes) {
+    while (!fuentes.empty()) {
+        std::vector<pollfd> vigilados;
+        for (const auto& [fd, texto] : fuentes) {
+            vigilados.push_back({fd, POLLIN, 0});
+        }
+        if (::poll(vigilados.data(), vigilados.size(), -1) < 0 && errno != EINTR) {
+            return;
+        }
+        for (std::size_t i = vigilados.size(); i-- > 0;) {
+            if (vigilados[i].revents != 0 && !leerTrozo(fuentes[i].first, *fuentes[i].second)) {
+                fuentes.erase(fuentes.begin() + static_cast<long>(i));
+            }
+        }
+    }
+}
+
 }  // namespace
 
 ProcesoHijo::ProcesoHijo(const Arranque& arranque) {
-    int salida[2] = {-1, -1};
-    int errores[2] = {-1, -1};
-    const bool capturada = arranque.salidas != Salidas::Heredadas;
-    if ((capturada && ::pipe2(salida, O_CLOEXEC) != 0) ||
-        (arranque.salidas == Salidas::Aparte && ::pipe2(errores, O_CLOEXEC) != 0)) {
-        for (int fd : salida) {
-            if (fd >= 0) {
-                ::close(fd);
-            }
-        }
+    Tubo salida;
+    Tubo errores;
+    const Salidas s = arranque.salidas;
+    if ((s != Salidas::Heredadas && !abrir(salida)) || (s == Salidas::Aparte && !abrir(errores))) {
         m_estado = -1;
         return;
     }
-    posix_spawn_file_actions_t acciones;
-    posix_spawn_file_actions_init(&acciones);
-    posix_spawn_file_actions_addopen(&acciones, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    if (capturada) {
-        posix_spawn_file_actions_adddup2(&acciones, salida[1], STDOUT_FILENO);
-    }
-    if (arranque.salidas == Salidas::Aparte || arranque.salidas == Salidas::Juntas) {
-        const int destinoErrores = arranque.salidas == Salidas::Aparte ? errores[1] : salida[1];
-        posix_spawn_file_actions_adddup2(&acciones, destinoErrores, STDERR_FILENO);
-    }
-    std::vector<std::string> argumentos = arranque.argumentos;
-    std::vector<std::string> entorno = entornoPara(arranque);
-    std::vector<char*> argv = punteros(argumentos);
-    std::vector<char*> envp = punteros(entorno);
-    if (argumentos.empty() ||
-        ::posix_spawnp(&m_pid, argv[0], &acciones, nullptr, argv.data(), envp.data()) != 0) {
-        m_pid = -1;
+    const int destinoErrores = s == Salidas::Aparte   ? errores.escritura.get()
+                               : s == Salidas::Juntas ? salida.escritura.get()
+                                                      : -1;
+    m_pid = lanzar(arranque, salida.escritura.get(), destinoErrores);
+    if (m_pid < 0) {
         m_estado = -1;
     }
-    posix_spawn_file_actions_destroy(&acciones);
-    for (int fd : {salida[1], errores[1]}) {
-        if (fd >= 0) {
-            ::close(fd);
-        }
-    }
-    m_salida = salida[0];
-    m_errores = errores[0];
+    // The write ends close here: the program holds its own copies.
+    m_salida = std::move(salida.lectura);
+    m_errores = std::move(errores.lectura);
 }
 
 ProcesoHijo::~ProcesoHijo() {
@@ -112,21 +149,11 @@ ProcesoHijo::~ProcesoHijo() {
         int estado = 0;
         ::waitpid(m_pid, &estado, 0);
     }
-    cerrarTubos();
 }
 
-void ProcesoHijo::reaped(int estado) {
+void ProcesoHijo::anotarFin(int estado) {
     m_estado = WIFEXITED(estado) ? WEXITSTATUS(estado) : -1;
     m_senal = WIFSIGNALED(estado) ? WTERMSIG(estado) : 0;
-}
-
-void ProcesoHijo::cerrarTubos() {
-    for (int* fd : {&m_salida, &m_errores}) {
-        if (*fd >= 0) {
-            ::close(*fd);
-            *fd = -1;
-        }
-    }
 }
 
 std::optional<int> ProcesoHijo::terminado() {
@@ -137,7 +164,7 @@ std::optional<int> ProcesoHijo::terminado() {
     if (::waitpid(m_pid, &estado, WNOHANG) != m_pid) {
         return std::nullopt;
     }
-    reaped(estado);
+    anotarFin(estado);
     return m_estado;
 }
 
@@ -147,8 +174,8 @@ std::optional<int> ProcesoHijo::esperar(int segundos) {
 }
 
 std::string ProcesoHijo::leerHasta(std::string_view texto) {
-    while (m_salida >= 0 && m_leido.find(texto) == std::string::npos &&
-           leerTrozo(m_salida, m_leido)) {
+    while (m_salida && m_leido.find(texto) == std::string::npos &&
+           leerTrozo(m_salida.get(), m_leido)) {
     }
     return m_leido;
 }
@@ -156,32 +183,21 @@ std::string ProcesoHijo::leerHasta(std::string_view texto) {
 Salida ProcesoHijo::recoger() {
     Salida s;
     s.salida = m_leido;
-    std::vector<std::pair<int, std::string*>> abiertos;
-    for (auto [fd, texto] : {std::pair{m_salida, &s.salida}, std::pair{m_errores, &s.errores}}) {
-        if (fd >= 0) {
-            abiertos.emplace_back(fd, texto);
-        }
+    std::vector<std::pair<int, std::string*>> fuentes;
+    if (m_salida) {
+        fuentes.emplace_back(m_salida.get(), &s.salida);
     }
-    while (!abiertos.empty()) {
-        std::vector<pollfd> vigilados;
-        for (const auto& [fd, texto] : abiertos) {
-            vigilados.push_back({fd, POLLIN, 0});
-        }
-        if (::poll(vigilados.data(), vigilados.size(), -1) < 0 && errno != EINTR) {
-            break;
-        }
-        for (std::size_t i = vigilados.size(); i-- > 0;) {
-            if (vigilados[i].revents != 0 && !leerTrozo(abiertos[i].first, *abiertos[i].second)) {
-                abiertos.erase(abiertos.begin() + static_cast<long>(i));
-            }
-        }
+    if (m_errores) {
+        fuentes.emplace_back(m_errores.get(), &s.errores);
     }
-    cerrarTubos();
+    leerHastaElFinal(fuentes);
+    m_salida.close();
+    m_errores.close();
     if (!m_estado && m_pid > 0) {
         int estado = 0;
         while (::waitpid(m_pid, &estado, 0) < 0 && errno == EINTR) {
         }
-        reaped(estado);
+        anotarFin(estado);
     }
     s.estado = m_estado.value_or(-1);
     s.senal = m_senal;

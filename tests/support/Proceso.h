@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "services/FileDescriptor.h"
+
 // Other programs run by a test: to their end, or in the background while the test goes on.
 namespace qv::prueba {
 
@@ -57,14 +59,13 @@ public:
     Salida recoger();
 
 private:
-    void reaped(int estado);
-    void cerrarTubos();
+    void anotarFin(int estado);
 
     pid_t m_pid = -1;
     std::optional<int> m_estado;
     int m_senal = 0;
-    int m_salida = -1;   // read end of the standard output's pipe
-    int m_errores = -1;  // read end of the standard error's pipe
+    FileDescriptor m_salida;   // read end of the standard output's pipe
+    FileDescriptor m_errores;  // read end of the standard error's pipe
     std::string m_leido;
 };
 
