@@ -1,6 +1,5 @@
 // The CLI's answers to what a run asks: the document, the hour template, the teacher list.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -11,6 +10,7 @@
 #include "cli/CliPort.h"
 #include "formats/WorkTables.h"
 #include "dbase/Table.h"
+#include "support/CarpetaTemporal.h"
 
 namespace fs = std::filesystem;
 
@@ -18,15 +18,8 @@ namespace {
 
 class CliPortTest : public testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "qv-cliport-XXXXXX").string();
-        m_root = mkdtemp(pattern.data());
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(m_root, ec);
-    }
-    fs::path m_root;
+    qv::prueba::CarpetaTemporal m_temp;
+    const fs::path m_root = m_temp.path();
 };
 
 TEST_F(CliPortTest, DocumentIsMadeAbsolute) {

@@ -4,6 +4,7 @@
 #include "export/ExportSteps.h"
 #include "dbase/Table.h"
 #include "platform/Text.h"
+#include "support/Herramientas.h"
 
 namespace qv::prueba {
 namespace {
@@ -72,7 +73,7 @@ TEST_F(TraspasarAulasTest, IndependentReaderSeesTheSameRows) {
     const auto filas = leerIndependiente(
         tabla("AULAT"), {"ABREV", "NOMBRE", "EDIFICIO", "MAXALUM", "DEPCENTRO"}, &ausente);
     if (ausente) {
-        GTEST_SKIP() << "python3-dbfread is not installed";
+        return faltaHerramienta("python3-dbfread");
     }
     EXPECT_EQ(filas, (std::vector<Fila>{{"Gimn", "Gimnasio", "", "", ""},
                                         {"Gi1", "Gimnasio pequeño", "", "", ""},

@@ -5,6 +5,7 @@
 #include "platform/Error.h"
 #include "dbase/Table.h"
 #include "platform/Text.h"
+#include "support/Herramientas.h"
 
 namespace qv::prueba {
 namespace {
@@ -219,7 +220,7 @@ TEST_F(TraspasarCursosYGruposTest, IndependentReaderSeesTheSameRows) {
     bool ausente = false;
     const auto cursos = leerIndependiente(tabla("CURSOST"), kCursos, &ausente);
     if (ausente) {
-        GTEST_SKIP() << "python3-dbfread is not installed";
+        return faltaHerramienta("python3-dbfread");
     }
     EXPECT_EQ(cursos, (std::vector<Fila>{
                           {"", "", "ESO", "1", "42", "Educación Secundaria Obligatoria"},

@@ -3,6 +3,7 @@
 #include "PasosFixture.h"
 #include "export/ExportSteps.h"
 #include "dbase/Table.h"
+#include "support/Herramientas.h"
 
 namespace qv::prueba {
 namespace {
@@ -100,7 +101,7 @@ TEST_F(TraspasarProfesoresTest, IndependentReaderSeesTheSameRows) {
     bool ausente = false;
     const auto filas = leerIndependiente(tabla("PROFT"), kCampos, &ausente);
     if (ausente) {
-        GTEST_SKIP() << "python3-dbfread is not installed";
+        return faltaHerramienta("python3-dbfread");
     }
     EXPECT_EQ(filas, (std::vector<Fila>{
                          {"GLJ", "Gómez Luna, Julia", "Matemáticas", "", "100", "01/09/2010"},

@@ -4,7 +4,6 @@
 
 #include <regex>
 
-#include "FakePort.h"
 #include "Fixtures.h"
 #include "formats/ExchangeDocument.h"
 #include "formats/WorkTables.h"
@@ -13,6 +12,8 @@
 #include "platform/Error.h"
 #include "run/Session.h"
 #include "dbase/Table.h"
+#include "support/Proceso.h"
+#include "support/PuertoGrabador.h"
 
 namespace qv {
 namespace {
@@ -95,7 +96,7 @@ protected:
     fs::path m_documentos = m_otra.path() / "Mis datos";
     fs::path m_elegido = m_documentos / "horario.xml";
     Session m_session{m_carpeta.path(), m_carpeta.path()};
-    prueba::FakePort m_port;
+    prueba::PuertoGrabador m_port;
 };
 
 TEST_F(Importacion, SinArchivo) {
@@ -126,7 +127,8 @@ TEST_F(Importacion, CompletaYEscribeElDocumento) {
     EXPECT_EQ(prueba::leerArchivo(m_elegido), kDocumento);
 
     ASSERT_TRUE(fs::exists(salida()));
-    EXPECT_EQ(prueba::ejecutar("xmllint --noout '" + salida().string() + "'"), 0);
+    EXPECT_EQ(prueba::ejecutar({.argumentos = {"xmllint", "--noout", salida().string()}}).estado,
+              0);
 
     const std::string bytes = prueba::leerArchivo(salida());
     EXPECT_EQ(bytes.rfind("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>", 0), 0u) << bytes;

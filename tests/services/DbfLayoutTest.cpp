@@ -14,8 +14,8 @@
 namespace qv {
 namespace {
 
+using prueba::CarpetaTemporal;
 using test::Bytes;
-using test::TempFolder;
 
 // --- size arithmetic ---------------------------------------------------------------------
 
@@ -30,9 +30,9 @@ class DbfSizeTest : public ::testing::TestWithParam<SizeCase> {};
 
 TEST_P(DbfSizeTest, EmptyTableIsHeaderPlusEndMarkerAndEachRowAddsItsLength) {
     const SizeCase& c = GetParam();
-    TempFolder folder;
+    CarpetaTemporal folder;
     Table::create(folder.path(), "T.DBF", c.fields, {}, test::fixedClock());
-    std::string bytes = test::readBytes(folder / "T.DBF");
+    std::string bytes = prueba::leerArchivo(folder / "T.DBF");
     ASSERT_EQ(bytes.size(), c.headerLength + 1);
     EXPECT_EQ(bytes.back(), '\x1A');
     EXPECT_EQ(static_cast<unsigned char>(bytes[8]) | static_cast<unsigned char>(bytes[9]) << 8,
@@ -48,7 +48,7 @@ TEST_P(DbfSizeTest, EmptyTableIsHeaderPlusEndMarkerAndEachRowAddsItsLength) {
         table.post();
     }
     table.close();
-    bytes = test::readBytes(folder / "T.DBF");
+    bytes = prueba::leerArchivo(folder / "T.DBF");
     EXPECT_EQ(bytes.size(), c.headerLength + 3 * c.recordLength + 1);
     EXPECT_EQ(bytes[4], 3);
     EXPECT_EQ(bytes.back(), '\x1A');
@@ -95,7 +95,7 @@ class DbfValueTest : public ::testing::TestWithParam<ValueCase> {};
 
 TEST_P(DbfValueTest, FieldIsStoredAsTheFormatSaysAndReadBack) {
     const ValueCase& c = GetParam();
-    TempFolder folder;
+    CarpetaTemporal folder;
     std::vector<FieldDef> fields{c.field};
     if (c.level7) {
         fields.push_back(textField("A_LONG_FIELD_NAME", 1));
@@ -110,7 +110,7 @@ TEST_P(DbfValueTest, FieldIsStoredAsTheFormatSaysAndReadBack) {
         }
         table.post();
     }
-    std::string bytes = test::readBytes(folder / "T.DBF");
+    std::string bytes = prueba::leerArchivo(folder / "T.DBF");
     size_t headerLength = c.level7 ? 68 + 2 * 48 + 1 + 16 : 32 + 32 + 1;
     ASSERT_GE(bytes.size(), headerLength + 1 + c.stored.size());
     EXPECT_EQ(bytes[headerLength], ' ');
@@ -187,7 +187,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DbfValueLimits, NumberTooWideForItsFieldIsRefusedNotCut) {
-    TempFolder folder;
+    CarpetaTemporal folder;
     Table::create(folder.path(), "T.DBF", {floatField("F"), textField("T", 3)}, {},
                   test::fixedClock());
     Table table(folder.path(), "T.DBF");
@@ -233,7 +233,7 @@ Bytes dbase4Header(const std::vector<std::tuple<std::string, char, int, int, boo
 }
 
 TEST(DbfLayout, Dbase4TableMatchesThePublishedLayoutByteForByte) {
-    TempFolder folder;
+    CarpetaTemporal folder;
     Table::create(
         folder.path(), "T.DBF",
         {textField("ABREV", 4), integerField("DNI"), logicalField("ACTIVO"), floatField("HORAS")},
@@ -244,7 +244,7 @@ TEST(DbfLayout, Dbase4TableMatchesThePublishedLayoutByteForByte) {
                                                                    {"ACTIVO", 'L', 1, 0, false},
                                                                    {"HORAS", 'N', 20, 4, false}};
     std::string empty = dbase4Header(fields, 0, false).str() + "\x1A";
-    std::string actual = test::readBytes(folder / "T.DBF");
+    std::string actual = prueba::leerArchivo(folder / "T.DBF");
     EXPECT_EQ(actual, empty) << test::firstDifference(actual, empty);
 
     Table table(folder.path(), "T.DBF");
@@ -262,7 +262,7 @@ TEST(DbfLayout, Dbase4TableMatchesThePublishedLayoutByteForByte) {
     std::string rows = " PGR " + std::string(8, ' ') + "123" + "T" + std::string(14, ' ') +
                        "1.5000" + " " + std::string(36, ' ');
     std::string expected = dbase4Header(fields, 2, false).str() + rows + "\x1A";
-    actual = test::readBytes(folder / "T.DBF");
+    actual = prueba::leerArchivo(folder / "T.DBF");
     EXPECT_EQ(actual, expected) << test::firstDifference(actual, expected);
 }
 
@@ -296,7 +296,7 @@ Bytes dbase7Header(const std::vector<std::tuple<std::string, char, int, int>>& f
 }
 
 TEST(DbfLayout, Dbase7TableMatchesThePublishedLayoutByteForByte) {
-    TempFolder folder;
+    CarpetaTemporal folder;
     Table::create(folder.path(), "NIVELCAN.DBF",
                   {integerField("X_OFERTAMATRIG"), textField("NIVEL_ABREV", 5),
                    textField("ESTUDIO", 12), floatField("PESO"), logicalField("ACTIVO")},
@@ -308,7 +308,7 @@ TEST(DbfLayout, Dbase7TableMatchesThePublishedLayoutByteForByte) {
                                                              {"PESO", 'O', 8, 0},
                                                              {"ACTIVO", 'L', 1, 0}};
     std::string expected = dbase7Header(fields, 0).str() + "\x1A";
-    std::string actual = test::readBytes(folder / "NIVELCAN.DBF");
+    std::string actual = prueba::leerArchivo(folder / "NIVELCAN.DBF");
     ASSERT_EQ(actual, expected) << test::firstDifference(actual, expected);
 
     Table table(folder.path(), "NIVELCAN.DBF");
@@ -326,7 +326,7 @@ TEST(DbfLayout, Dbase7TableMatchesThePublishedLayoutByteForByte) {
     std::string row = std::string(" ") + be({0x80, 0x00, 0x0B, 0xB9}) + "ESO  " + "Secundaria o" +
                       be({0x40, 0x1F, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}) + "F";
     expected = dbase7Header(fields, 1).str() + row + "\x1A";
-    actual = test::readBytes(folder / "NIVELCAN.DBF");
+    actual = prueba::leerArchivo(folder / "NIVELCAN.DBF");
     EXPECT_EQ(actual, expected) << test::firstDifference(actual, expected);
 
     table.open(OpenMode::Shared);
@@ -337,17 +337,17 @@ TEST(DbfLayout, Dbase7TableMatchesThePublishedLayoutByteForByte) {
 }
 
 TEST(DbfLayout, LongFieldNameDecidesTheLevel) {
-    TempFolder folder;
+    CarpetaTemporal folder;
     Table::create(folder.path(), "A.DBF", {textField("ABCDEFGHIJ", 1)}, {}, test::fixedClock());
     Table::create(folder.path(), "B.DBF", {textField("ABCDEFGHIJK", 1)}, {}, test::fixedClock());
-    EXPECT_EQ(test::readBytes(folder / "A.DBF")[0], 0x03);
-    EXPECT_EQ(test::readBytes(folder / "B.DBF")[0], 0x04);
+    EXPECT_EQ(prueba::leerArchivo(folder / "A.DBF")[0], 0x03);
+    EXPECT_EQ(prueba::leerArchivo(folder / "B.DBF")[0], 0x04);
 }
 
 // --- damaged and foreign tables -----------------------------------------------------------
 
 // A two-row table COD C4, N N11 (or at level 7 with I) as the engine writes it.
-std::string validTable(const TempFolder& folder, bool level7) {
+std::string validTable(const CarpetaTemporal& folder, bool level7) {
     std::vector<FieldDef> fields{textField("COD", 4), integerField(level7 ? "NUMERO_LARGO" : "N")};
     Table::create(folder.path(), "T.DBF", fields, {}, test::fixedClock());
     {
@@ -360,7 +360,7 @@ std::string validTable(const TempFolder& folder, bool level7) {
             table.post();
         }
     }
-    return test::readBytes(folder / "T.DBF");
+    return prueba::leerArchivo(folder / "T.DBF");
 }
 
 struct BrokenCase {
@@ -374,10 +374,10 @@ class DbfBrokenHeaderTest : public ::testing::TestWithParam<BrokenCase> {};
 
 TEST_P(DbfBrokenHeaderTest, OpenFailsWithAMessageNamingTheFile) {
     const BrokenCase& c = GetParam();
-    TempFolder folder;
+    CarpetaTemporal folder;
     std::string bytes = validTable(folder, c.level7);
     c.damage(bytes);
-    test::writeBytes(folder / "T.DBF", bytes);
+    prueba::escribirArchivo(folder / "T.DBF", bytes);
     std::string path = (folder / "T.DBF").string();
     std::string expected = c.message;
     expected.replace(expected.find("%P"), 2, path);
@@ -459,10 +459,10 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DbfReading, MissingEndMarkerIsTolerated) {
-    TempFolder folder;
+    CarpetaTemporal folder;
     std::string bytes = validTable(folder, false);
     bytes.pop_back();
-    test::writeBytes(folder / "T.DBF", bytes);
+    prueba::escribirArchivo(folder / "T.DBF", bytes);
     Table table(folder.path(), "T.DBF");
     table.open(OpenMode::Exclusive);
     EXPECT_EQ(table.recordCount(), 2);
@@ -472,7 +472,7 @@ TEST(DbfReading, MissingEndMarkerIsTolerated) {
     table.setString("COD", "C3");
     table.post();
     table.close();
-    bytes = test::readBytes(folder / "T.DBF");
+    bytes = prueba::leerArchivo(folder / "T.DBF");
     EXPECT_EQ(bytes.size(), 97u + 3 * 16 + 1);
     EXPECT_EQ(bytes.back(), '\x1A');
 }
@@ -542,8 +542,8 @@ TEST_P(DbfForeignTest, ReadsEveryKnownVersion) {
         row3 += be({0xFE, 0xFF, 0xFF, 0xFF});
     }
     std::string bytes = b.str() + row1 + row2 + row3 + (GetParam().endMarker ? "\x1A" : "");
-    TempFolder folder;
-    test::writeBytes(folder / "FOREIGN.DBF", bytes);
+    CarpetaTemporal folder;
+    prueba::escribirArchivo(folder / "FOREIGN.DBF", bytes);
 
     Table table(folder.path(), "foreign.dbf");
     table.open(OpenMode::Shared);
@@ -600,7 +600,7 @@ INSTANTIATE_TEST_SUITE_P(Versions, DbfForeignTest,
 // without error or a TableError, never a crash or a read outside the bytes. Most rounds parse in
 // memory; some go through the file and the table object.
 TEST(DbfReading, RandomlyDamagedHeadersNeverCrash) {
-    TempFolder folder;
+    CarpetaTemporal folder;
     const std::string pristine[2] = {validTable(folder, false), validTable(folder, true)};
     std::mt19937 random(20261211);
     int opened = 0;
@@ -617,7 +617,7 @@ TEST(DbfReading, RandomlyDamagedHeadersNeverCrash) {
         }
         try {
             if (round % 50 == 0) {
-                test::writeBytes(folder / "T.DBF", bytes);
+                prueba::escribirArchivo(folder / "T.DBF", bytes);
                 Table table(folder.path(), "T.DBF");
                 table.open(OpenMode::Shared);
                 for (table.first(); !table.eof(); table.next()) {

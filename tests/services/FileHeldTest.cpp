@@ -9,12 +9,17 @@
 #include <string>
 #include <vector>
 
-#include "TableTestSupport.h"
 #include "platform/FileLock.h"
-#include "support/HoldingChild.h"
+#include "support/CarpetaTemporal.h"
+#include "support/ContenidoDeArchivo.h"
+#include "support/HijoQueRetiene.h"
 
 namespace qv::test {
 namespace {
+
+using prueba::CarpetaTemporal;
+using prueba::escribirArchivo;
+using prueba::HijoQueRetiene;
 
 // How a child process holds the file.
 enum class Hold { Open, Flock, Fcntl, Ofd, Mapped, OpenedAndExited };
@@ -61,26 +66,26 @@ TEST(FileHeld, ByAnotherProcessWhateverItsLocks) {
         {"mapped, descriptor closed", Hold::Mapped, true, false},
         {"opened and exited", Hold::OpenedAndExited, false, false},
     };
-    TempFolder folder;
+    CarpetaTemporal folder;
     const std::filesystem::path file = folder / "SOLUC.DBF";
-    writeBytes(file, "tabla");
+    escribirArchivo(file, "tabla");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         // One that only opened the file has already ended when the constructor returns.
-        HoldingChild child([&] { return takeHold(file, c.how); }, c.how != Hold::OpenedAndExited);
-        ASSERT_TRUE(child.holding());
+        HijoQueRetiene child([&] { return takeHold(file, c.how); }, c.how != Hold::OpenedAndExited);
+        ASSERT_TRUE(child.reteniendo());
         EXPECT_EQ(isFileHeld(file), c.held);
         EXPECT_EQ(isFileLocked(file), c.locked);
     }
 }
 
 TEST(FileHeld, ManyFilesInOneLookByFileNotByName) {
-    TempFolder folder;
+    CarpetaTemporal folder;
     for (const char* name : {"SOLUC.DBF", "PROFT.DBF", "ASIGT.DBF"}) {
-        writeBytes(folder / name, "tabla");
+        escribirArchivo(folder / name, "tabla");
     }
-    HoldingChild child([&] { return takeHold(folder / "SOLUC.DBF", Hold::Open); });
-    ASSERT_TRUE(child.holding());
+    HijoQueRetiene child([&] { return takeHold(folder / "SOLUC.DBF", Hold::Open); });
+    ASSERT_TRUE(child.reteniendo());
     // The other program keeps the file it opened under whatever name it has now.
     std::filesystem::rename(folder / "ASIGT.DBF", folder / "ASIGT.OLD");
     std::filesystem::rename(folder / "SOLUC.DBF", folder / "ASIGT.DBF");
@@ -93,9 +98,9 @@ TEST(FileHeld, ManyFilesInOneLookByFileNotByName) {
 }
 
 TEST(FileHeld, NotByThisProcessNorWhenMissing) {
-    TempFolder folder;
+    CarpetaTemporal folder;
     const std::filesystem::path file = folder / "PROFT.DBF";
-    writeBytes(file, "tabla");
+    escribirArchivo(file, "tabla");
     const int fd = ::open(file.c_str(), O_RDONLY);
     ASSERT_GE(fd, 0);
     EXPECT_FALSE(isFileHeld(file));

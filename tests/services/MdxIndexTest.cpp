@@ -15,8 +15,8 @@
 namespace qv {
 namespace {
 
+using prueba::CarpetaTemporal;
 using test::Bytes;
-using test::TempFolder;
 
 std::string hex(std::string_view bytes) {
     std::string out;
@@ -191,21 +191,21 @@ Bytes expectedMdx(std::uint32_t pages, bool keysExist) {
 }
 
 TEST(MdxLayout, EmptyTagFileMatchesThePublishedLayoutByteForByte) {
-    TempFolder folder;
+    CarpetaTemporal folder;
     Table::create(folder.path(), "DIASHORAST2.DBF", diasHorasFields(), {{"ORDEN", "ORDEN"}},
                   test::fixedClock());
-    std::string dbf = test::readBytes(folder / "DIASHORAST2.DBF");
+    std::string dbf = prueba::leerArchivo(folder / "DIASHORAST2.DBF");
     EXPECT_EQ(dbf[28], 1);
     for (int f = 0; f < 10; ++f) {
         EXPECT_EQ(dbf[32 + 32 * f + 31], f == 9 ? 1 : 0) << "field " << f;
     }
-    std::string actual = test::readBytes(folder / "DIASHORAST2.MDX");
+    std::string actual = prueba::leerArchivo(folder / "DIASHORAST2.MDX");
     std::string expected = expectedMdx(8, false).str();
     EXPECT_EQ(actual, expected) << test::firstDifference(actual, expected);
 }
 
 TEST(MdxLayout, RowsAreKeptInKeyOrderWithEqualKeysByRecordNumber) {
-    TempFolder folder;
+    CarpetaTemporal folder;
     Table::create(folder.path(), "DIASHORAST2.DBF", diasHorasFields(), {{"ORDEN", "ORDEN"}},
                   test::fixedClock());
     Table table(folder.path(), "DIASHORAST2.DBF");
@@ -218,7 +218,7 @@ TEST(MdxLayout, RowsAreKeptInKeyOrderWithEqualKeysByRecordNumber) {
         table.setString("DIHO", std::to_string(value));
         table.post();
     }
-    std::string actual = test::readBytes(folder / "DIASHORAST2.MDX");
+    std::string actual = prueba::leerArchivo(folder / "DIASHORAST2.MDX");
     Bytes expected = expectedMdx(8, true);
     const size_t leaf = 6 * 512;
     const std::pair<std::uint32_t, const char*> entries[] = {
@@ -244,12 +244,12 @@ TEST(MdxLayout, RowsAreKeptInKeyOrderWithEqualKeysByRecordNumber) {
     table.edit();
     table.setInteger("ORDEN", 1);
     table.post();
-    Walk walk = walkTag(test::readBytes(folder / "DIASHORAST2.MDX"), 0);
+    Walk walk = walkTag(prueba::leerArchivo(folder / "DIASHORAST2.MDX"), 0);
     EXPECT_EQ(recordsOf(walk), (std::vector<std::uint32_t>{7, 6, 4, 2, 5, 1, 3}));
 }
 
 TEST(MdxLayout, HundredsOfRowsMakeAMultiLevelTreeInTableOrder) {
-    TempFolder folder;
+    CarpetaTemporal folder;
     Table::create(folder.path(), "DIASHORAST2.DBF", diasHorasFields(), {{"ORDEN", "ORDEN"}},
                   test::fixedClock());
     Table table(folder.path(), "DIASHORAST2.DBF");
@@ -260,7 +260,7 @@ TEST(MdxLayout, HundredsOfRowsMakeAMultiLevelTreeInTableOrder) {
         table.setInteger("ORDEN", (i * 37) % 101 - 20);  // many equal keys
         table.post();
     }
-    std::string file = test::readBytes(folder / "DIASHORAST2.MDX");
+    std::string file = prueba::leerArchivo(folder / "DIASHORAST2.MDX");
     Walk walk = walkTag(file, 0);
     EXPECT_EQ(walk.depth, 2);
     ASSERT_EQ(walk.leafEntries.size(), static_cast<size_t>(rows));
@@ -313,7 +313,7 @@ TEST(MdxBuild, ThousandsOfKeysMakeThreeLevels) {
 }
 
 TEST(MdxLayout, CharacterKeysSortByteWiseAndTagsFormANameTree) {
-    TempFolder folder;
+    CarpetaTemporal folder;
     Table::create(folder.path(), "T.DBF",
                   {textField("NOMBRE", 6), integerField("N"), textField("Z", 2)},
                   {{"ORDEN", "N"}, {"BNOMBRE", "NOMBRE"}, {"ZZ", "Z"}}, test::fixedClock());
@@ -325,7 +325,7 @@ TEST(MdxLayout, CharacterKeysSortByteWiseAndTagsFormANameTree) {
         table.setString("NOMBRE", name);
         table.post();
     }
-    std::string file = test::readBytes(folder / "T.MDX");
+    std::string file = prueba::leerArchivo(folder / "T.MDX");
     // Threads: ORDEN is the root (1); BNOMBRE sorts lower (left, 2), ZZ higher (right, 3).
     EXPECT_EQ(file[544 + 16], 2);
     EXPECT_EQ(file[544 + 17], 3);
@@ -341,7 +341,7 @@ TEST(MdxLayout, CharacterKeysSortByteWiseAndTagsFormANameTree) {
         seen.push_back(table.asString("NOMBRE"));
     }
     EXPECT_EQ(seen, (std::vector<std::string>{"B", "Zoe", "a", "b", "b", "\xC9lida"}));
-    std::string dbf = test::readBytes(folder / "T.DBF");
+    std::string dbf = prueba::leerArchivo(folder / "T.DBF");
     EXPECT_EQ(dbf[32 + 31], 1);
     EXPECT_EQ(dbf[64 + 31], 1);
     EXPECT_EQ(dbf[96 + 31], 1);

@@ -17,8 +17,8 @@
 namespace qv {
 namespace {
 
+using prueba::CarpetaTemporal;
 using test::FileSizeLimit;
-using test::TempFolder;
 
 const std::vector<FieldDef> kFields{textField("CLAVE", 6), integerField("ORDEN"),
                                     textField("NOMBRE", 30)};
@@ -33,7 +33,7 @@ std::vector<std::string> column(Table& table, const std::string& field) {
 
 // The record count of the header as it is on disk.
 std::uint32_t countOnDisk(const std::filesystem::path& dbf) {
-    const std::string bytes = test::readBytes(dbf);
+    const std::string bytes = prueba::leerArchivo(dbf);
     return bytes.size() < 8 ? 0 : dbf::readU32(bytes, 4);
 }
 
@@ -73,10 +73,10 @@ TEST(PrivateFolderTables, WriteTheSameFilesAsWritingThroughAndOnlyAtClose) {
     };
     for (const Caso& caso : casos) {
         SCOPED_TRACE(caso.nombre);
-        TempFolder through;
-        TempFolder kept;
+        CarpetaTemporal through;
+        CarpetaTemporal kept;
         PrivateFolder registration(kept.path());
-        for (const TempFolder* folder : {&through, &kept}) {
+        for (const CarpetaTemporal* folder : {&through, &kept}) {
             Table::create(folder->path(), "TABLA.DBF", kFields, caso.indexes, test::fixedClock());
             Table table(folder->path(), "TABLA.DBF");
             table.setDateSource(test::fixedClock());
@@ -87,15 +87,17 @@ TEST(PrivateFolderTables, WriteTheSameFilesAsWritingThroughAndOnlyAtClose) {
             table.close();
         }
         EXPECT_EQ(countOnDisk(kept / "TABLA.DBF"), 61u);
-        EXPECT_EQ(test::readBytes(kept / "TABLA.DBF"), test::readBytes(through / "TABLA.DBF"));
+        EXPECT_EQ(prueba::leerArchivo(kept / "TABLA.DBF"),
+                  prueba::leerArchivo(through / "TABLA.DBF"));
         if (!caso.indexes.empty()) {
-            EXPECT_EQ(test::readBytes(kept / "TABLA.MDX"), test::readBytes(through / "TABLA.MDX"));
+            EXPECT_EQ(prueba::leerArchivo(kept / "TABLA.MDX"),
+                      prueba::leerArchivo(through / "TABLA.MDX"));
         }
     }
 }
 
 TEST(PrivateFolderTables, OtherObjectsOfTheProcessSeeEveryPostedRow) {
-    TempFolder folder;
+    CarpetaTemporal folder;
     PrivateFolder registration(folder.path());
     Table::create(folder.path(), "TABLA.DBF", kFields, {{"ORDEN", "ORDEN"}});
     Table writer(folder.path(), "TABLA.DBF");
@@ -137,7 +139,7 @@ TEST(PrivateFolderTables, OtherObjectsOfTheProcessSeeEveryPostedRow) {
 }
 
 TEST(PrivateFolderTables, RowsThatCannotBeWrittenAreReported) {
-    TempFolder folder;
+    CarpetaTemporal folder;
     const std::string expected = "No se puede escribir en " + (folder / "TABLA.DBF").string() +
                                  ": el archivo supera el tamaño máximo permitido";
 
@@ -182,7 +184,7 @@ TEST(PrivateFolderTables, RowsThatCannotBeWrittenAreReported) {
 }
 
 TEST(PrivateFolderTables, RegistrationEndsWithTheObjectAndNeedsAFolder) {
-    TempFolder folder;
+    CarpetaTemporal folder;
     { PrivateFolder registration(folder.path()); }
     Table::create(folder.path(), "TABLA.DBF", kFields);
     Table table(folder.path(), "TABLA.DBF");

@@ -5,35 +5,30 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <set>
 #include <string>
 
-#include "TableTestSupport.h"
 #include "platform/FileDescriptor.h"
 #include "platform/ReplacingFile.h"
+#include "support/CarpetaTemporal.h"
+#include "support/ContenidoDeArchivo.h"
+#include "support/HijoQueRetiene.h"
+#include "support/Instantanea.h"
 
 namespace qv {
 namespace {
 
 namespace fs = std::filesystem;
-using test::readBytes;
-using test::TempFolder;
-using test::writeBytes;
+using prueba::CarpetaTemporal;
+using prueba::escribirArchivo;
+using prueba::HijoQueRetiene;
+using prueba::leerArchivo;
 using Temporary = ReplacingFile::Temporary;
 
 const char* const kEarlier = "<anterior/>";
-
-std::set<std::string> namesIn(const fs::path& folder) {
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) {
-        names.insert(entry.path().filename().string());
-    }
-    return names;
-}
 
 // Whether FOLDER's file system makes files without a name: where it does not, the writer
 // falls back to a named one and the unnamed cases would only repeat the named ones.
@@ -52,58 +47,17 @@ protected:
         }
     }
     fs::path target() const { return m_folder / "salida.xml"; }
-    std::set<std::string> names() const { return namesIn(m_folder.path()); }
+    std::set<std::string> names() const { return prueba::nombresEn(m_folder.path()); }
 
-    TempFolder m_folder;
+    CarpetaTemporal m_folder;
 };
 
-// A writer in a child process that opens TARGET, writes a megabyte and waits to be killed.
-class KilledWriter {
-public:
-    KilledWriter(const fs::path& target, Temporary temporary) {
-        int ready[2];
-        if (::pipe(ready) != 0) {
-            throw std::runtime_error("pipe");
-        }
-        m_child = ::fork();
-        if (m_child == 0) {
-            ::close(ready[0]);
-            for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
-                ::signal(signal, SIG_DFL);  // a shell may have had the test ignore them
-            }
-            ReplacingFile file(target, temporary);
-            const char answer = file.open() && file.write(std::string(1 << 20, 'x')) ? 'y' : 'n';
-            (void)!::write(ready[1], &answer, 1);
-            for (;;) {
-                ::pause();
-            }
-        }
-        ::close(ready[1]);
-        char answer = 'n';
-        m_writing = ::read(ready[0], &answer, 1) == 1 && answer == 'y';
-        ::close(ready[0]);
-    }
-    ~KilledWriter() { kill(SIGKILL); }
-    KilledWriter(const KilledWriter&) = delete;
-    KilledWriter& operator=(const KilledWriter&) = delete;
-
-    bool writing() const { return m_writing; }
-    // True when the child ended by SIGNAL.
-    bool kill(int signal) {
-        if (m_child <= 0) {
-            return false;
-        }
-        ::kill(m_child, signal);
-        int status = 0;
-        ::waitpid(m_child, &status, 0);
-        m_child = -1;
-        return WIFSIGNALED(status) && WTERMSIG(status) == signal;
-    }
-
-private:
-    pid_t m_child = -1;
-    bool m_writing = false;
-};
+// Runs in a child process: opens TARGET, writes a megabyte and keeps its temporary until the
+// child dies (the writer is never destroyed, as in a process that is killed).
+bool escribirSinTerminar(const fs::path& target, Temporary temporary) {
+    auto* file = new ReplacingFile(target, temporary);
+    return file->open() && file->write(std::string(1 << 20, 'x'));
+}
 
 // An unnamed temporary dies with its writer; a named one stays until the next writer of the
 // same target opens, even one that goes on to give up.
@@ -111,11 +65,11 @@ TEST_P(ReplacingFileTemporary, AWriterKilledBeforeCommitLeavesOnlyTheEarlierFile
     const bool named = GetParam() == Temporary::Named;
     for (int signal : {SIGKILL, SIGTERM, SIGINT, SIGHUP}) {
         SCOPED_TRACE(strsignal(signal));
-        writeBytes(target(), kEarlier);
-        KilledWriter writer(target(), GetParam());
-        ASSERT_TRUE(writer.writing());
+        escribirArchivo(target(), kEarlier);
+        HijoQueRetiene writer([&] { return escribirSinTerminar(target(), GetParam()); });
+        ASSERT_TRUE(writer.reteniendo());
         EXPECT_EQ(names().size(), named ? 2u : 1u) << "the temporary has a name or not";
-        ASSERT_TRUE(writer.kill(signal));
+        ASSERT_TRUE(writer.matar(signal));
         EXPECT_EQ(names().size(), named ? 2u : 1u);
 
         ReplacingFile next(target(), GetParam());
@@ -124,16 +78,16 @@ TEST_P(ReplacingFileTemporary, AWriterKilledBeforeCommitLeavesOnlyTheEarlierFile
         next.write("<abandonado/>");
     }
     EXPECT_EQ(names(), std::set<std::string>{"salida.xml"});
-    EXPECT_EQ(readBytes(target()), kEarlier);
+    EXPECT_EQ(leerArchivo(target()), kEarlier);
 }
 
 // What a writer of salida.xml may remove: leftovers of its own target, never anything else.
 TEST_P(ReplacingFileTemporary, OpeningRemovesOnlyTheTemporariesNoLiveWriterHolds) {
-    writeBytes(target(), kEarlier);
+    escribirArchivo(target(), kEarlier);
     {
-        KilledWriter killed(target(), Temporary::Named);
-        ASSERT_TRUE(killed.writing());
-        ASSERT_TRUE(killed.kill(SIGKILL));
+        HijoQueRetiene killed([&] { return escribirSinTerminar(target(), Temporary::Named); });
+        ASSERT_TRUE(killed.reteniendo());
+        ASSERT_TRUE(killed.matar(SIGKILL));
     }
     ASSERT_EQ(names().size(), 2u) << "the killed writer left its temporary";
     const std::set<std::string> kept = {
@@ -153,7 +107,7 @@ TEST_P(ReplacingFileTemporary, OpeningRemovesOnlyTheTemporariesNoLiveWriterHolds
     };
     for (const std::string& name : kept) {
         if (name != "salida.xml") {
-            writeBytes(m_folder / name, "ajeno");
+            escribirArchivo(m_folder / name, "ajeno");
         }
     }
     fs::remove(m_folder / ".salida.xml.5678.tmp");
@@ -163,8 +117,8 @@ TEST_P(ReplacingFileTemporary, OpeningRemovesOnlyTheTemporariesNoLiveWriterHolds
     FileDescriptor held(::open((m_folder / ".salida.xml.0123456789abcdef.tmp").c_str(), O_RDWR));
     ASSERT_EQ(::flock(held.get(), LOCK_EX | LOCK_NB), 0);
     // Dead: nobody holds them. The decimal one is what earlier versions left.
-    writeBytes(m_folder / ".salida.xml.1234567890.tmp", "perdido");
-    writeBytes(m_folder / ".salida.xml.00ff00ff00ff00ff.tmp", "perdido");
+    escribirArchivo(m_folder / ".salida.xml.1234567890.tmp", "perdido");
+    escribirArchivo(m_folder / ".salida.xml.00ff00ff00ff00ff.tmp", "perdido");
 
     ReplacingFile file(target(), GetParam());
     ASSERT_TRUE(file.open());
@@ -172,15 +126,15 @@ TEST_P(ReplacingFileTemporary, OpeningRemovesOnlyTheTemporariesNoLiveWriterHolds
     ASSERT_TRUE(file.commit());
 
     EXPECT_EQ(names(), kept);
-    EXPECT_EQ(readBytes(target()), "<nuevo/>");
-    EXPECT_EQ(readBytes(m_folder / "destino.txt"), "ajeno");
+    EXPECT_EQ(leerArchivo(target()), "<nuevo/>");
+    EXPECT_EQ(leerArchivo(m_folder / "destino.txt"), "ajeno");
 }
 
 // As a file created anew: 0666 less the umask, whatever mode the earlier target had.
 TEST_P(ReplacingFileTemporary, TheTargetGetsTheModeOfANewFile) {
     for (mode_t mask : {mode_t{022}, mode_t{077}, mode_t{002}}) {
         SCOPED_TRACE("umask " + std::to_string(mask));
-        writeBytes(target(), kEarlier);
+        escribirArchivo(target(), kEarlier);
         fs::permissions(target(), fs::perms::owner_read | fs::perms::owner_write);
         const mode_t before = ::umask(mask);
         ReplacingFile file(target(), GetParam());
@@ -195,14 +149,14 @@ TEST_P(ReplacingFileTemporary, TheTargetGetsTheModeOfANewFile) {
 
 TEST_P(ReplacingFileTemporary, ACommitThatCannotRenameLeavesNothingBehind) {
     fs::create_directory(target());
-    writeBytes(target() / "dentro.txt", "intacto");
+    escribirArchivo(target() / "dentro.txt", "intacto");
     ReplacingFile file(target(), GetParam());
     ASSERT_TRUE(file.open());
     ASSERT_TRUE(file.write(std::string(200000, 'x')));
     EXPECT_FALSE(file.commit());
     EXPECT_EQ(file.errorNumber(), EISDIR);
     EXPECT_EQ(names(), std::set<std::string>{"salida.xml"});
-    EXPECT_EQ(readBytes(target() / "dentro.txt"), "intacto");
+    EXPECT_EQ(leerArchivo(target() / "dentro.txt"), "intacto");
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, ReplacingFileTemporary,

@@ -1,10 +1,7 @@
 // The shell's rules: the INI writer, the command line, the error handler's full stop.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -12,36 +9,15 @@
 #include "platform/Error.h"
 #include "platform/ErrorText.h"
 #include "platform/IniFile.h"
+#include "support/CarpetaTemporal.h"
+#include "support/ContenidoDeArchivo.h"
 
 namespace fs = std::filesystem;
+using qv::prueba::CarpetaTemporal;
+using qv::prueba::escribirArchivo;
+using qv::prueba::leerArchivo;
 
 namespace {
-
-class TempFolder {
-public:
-    TempFolder() {
-        std::string pattern = (fs::temp_directory_path() / "qv-shell-XXXXXX").string();
-        m_path = mkdtemp(pattern.data());
-    }
-    ~TempFolder() {
-        std::error_code ec;
-        fs::remove_all(m_path, ec);
-    }
-    const fs::path& path() const { return m_path; }
-
-private:
-    fs::path m_path;
-};
-
-std::string readAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void writeAll(const fs::path& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out << bytes;
-}
 
 struct IniCase {
     const char* name;
@@ -83,13 +59,13 @@ const IniCase kIniCases[] = {
 TEST(IniFile, SetsTheValueAndKeepsEveryOtherLine) {
     for (const IniCase& c : kIniCases) {
         SCOPED_TRACE(c.name);
-        TempFolder folder;
+        CarpetaTemporal folder;
         const fs::path ini = folder.path() / "Velkorin.ini";
         if (c.before != nullptr) {
-            writeAll(ini, c.before);
+            escribirArchivo(ini, c.before);
         }
         qv::writeIniInteger(ini, "Transformadores", "Transformado", c.value);
-        EXPECT_EQ(readAll(ini), c.after);
+        EXPECT_EQ(leerArchivo(ini), c.after);
         // Nothing is left behind beside the file.
         EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()),
                   1);
@@ -97,7 +73,7 @@ TEST(IniFile, SetsTheValueAndKeepsEveryOtherLine) {
 }
 
 TEST(IniFile, ReportsAFileItCannotWrite) {
-    TempFolder folder;
+    CarpetaTemporal folder;
     const fs::path missingFolder = folder.path() / "no-existe" / "Velkorin.ini";
     const fs::path directory = folder.path() / "Velkorin.ini";
     fs::create_directory(directory);

@@ -11,15 +11,19 @@
 #include <string>
 #include <vector>
 
-#include "TableTestSupport.h"
 #include "platform/Error.h"
 #include "platform/WorkFolderLock.h"
-#include "support/HoldingChild.h"
+#include "support/CarpetaTemporal.h"
+#include "support/HijoQueRetiene.h"
+#include "support/Instantanea.h"
 
 namespace qv::test {
 namespace {
 
 namespace fs = std::filesystem;
+using prueba::CarpetaTemporal;
+using prueba::HijoQueRetiene;
+using prueba::instantanea;
 
 using Archivos = std::map<std::string, std::string>;  // name -> bytes
 
@@ -117,16 +121,6 @@ void escribir(const fs::path& carpeta, const Archivos& archivos) {
     }
 }
 
-// Every entry of FOLDER, subfolders by their relative path with a marker.
-Archivos leer(const fs::path& carpeta) {
-    Archivos todo;
-    for (const auto& e : fs::recursive_directory_iterator(carpeta)) {
-        const std::string nombre = fs::relative(e.path(), carpeta).string();
-        todo[nombre] = e.is_directory() ? "<carpeta>" : readBytes(e.path());
-    }
-    return todo;
-}
-
 class Recuperacion : public ::testing::TestWithParam<Caso> {
 protected:
     fs::path trabajo() const { return m_raiz.path() / "VTEMP"; }
@@ -151,14 +145,14 @@ protected:
         }
     }
 
-    TempFolder m_raiz;
+    CarpetaTemporal m_raiz;
 };
 
 TEST_P(Recuperacion, TheNextRunLeavesOneWholeSetAndNoStagingFolder) {
     const Caso& c = GetParam();
     preparar(c);
     staged::recoverInterrupted(trabajo());
-    EXPECT_EQ(leer(trabajo()), c.esperado);
+    EXPECT_EQ(instantanea(trabajo()), c.esperado);
 }
 
 INSTANTIATE_TEST_SUITE_P(CadaMomento, Recuperacion, ::testing::ValuesIn(kCasos),
@@ -167,7 +161,7 @@ INSTANTIATE_TEST_SUITE_P(CadaMomento, Recuperacion, ::testing::ValuesIn(kCasos),
 TEST_F(Recuperacion, ANameTakenSinceKeepsTheOnlyCopyAndSaysWhere) {
     escribir(trabajo(), {{"PROFT.DBF", "otra proft"}, {"SOLUC.DBF", "solución"}});
     escribir(provisional() / staged::kSetAside, {{"PROFT.DBF", "proft de antes"}});
-    const Archivos antes = leer(trabajo());
+    const Archivos antes = instantanea(trabajo());
     try {
         staged::recoverInterrupted(trabajo());
         ADD_FAILURE() << "no error";
@@ -179,16 +173,16 @@ TEST_F(Recuperacion, ANameTakenSinceKeepsTheOnlyCopyAndSaysWhere) {
                       (provisional() / staged::kSetAside / "PROFT.DBF").string() +
                       "' a la carpeta de trabajo: ya hay allí otro archivo con ese nombre");
     }
-    EXPECT_EQ(leer(trabajo()), antes);
+    EXPECT_EQ(instantanea(trabajo()), antes);
 }
 
 TEST_F(Recuperacion, OtherHiddenFoldersAndFilesAreLeftAlone) {
     escribir(trabajo(), kAnterior);
     escribir(trabajo() / ".otra", {{"X.DBF", "x"}});
     std::ofstream(trabajo() / ".provisional-archivo") << "no es una carpeta";
-    const Archivos antes = leer(trabajo());
+    const Archivos antes = instantanea(trabajo());
     staged::recoverInterrupted(trabajo());
-    EXPECT_EQ(leer(trabajo()), antes);
+    EXPECT_EQ(instantanea(trabajo()), antes);
 }
 
 // The run lock against another process: a child takes it and keeps it until told to let go.
@@ -199,9 +193,9 @@ bool cerrojoEnOtroProceso(const fs::path& carpeta) {
 }
 
 TEST(WorkFolderLockTest, ASecondRunIsRefusedWhileAnotherHoldsTheFolderAndGetsItAfter) {
-    TempFolder carpeta;
-    HoldingChild otro([&] { return cerrojoEnOtroProceso(carpeta.path()); });
-    ASSERT_TRUE(otro.holding());
+    CarpetaTemporal carpeta;
+    HijoQueRetiene otro([&] { return cerrojoEnOtroProceso(carpeta.path()); });
+    ASSERT_TRUE(otro.reteniendo());
     try {
         WorkFolderLock segundo(carpeta.path(), std::chrono::milliseconds(200));
         ADD_FAILURE() << "two runs at once";
@@ -210,13 +204,13 @@ TEST(WorkFolderLockTest, ASecondRunIsRefusedWhileAnotherHoldsTheFolderAndGetsItA
                   "Ya hay otro traspaso en curso en la carpeta de trabajo '" +
                       carpeta.path().string() + "': espere a que termine y vuelva a intentarlo");
     }
-    otro.release();
+    otro.soltar();
     EXPECT_NO_THROW(WorkFolderLock(carpeta.path(), std::chrono::milliseconds(0)));
-    EXPECT_EQ(carpeta.entries(), 0);  // nothing left behind
+    EXPECT_EQ(carpeta.entradas(), 0);  // nothing left behind
 }
 
 TEST(WorkFolderLockTest, AMissingFolderIsSaidPlainly) {
-    TempFolder carpeta;
+    CarpetaTemporal carpeta;
     EXPECT_THROW(WorkFolderLock(carpeta / "no-existe"), Error);
 }
 

@@ -5,14 +5,14 @@
 #include <fstream>
 #include <string>
 
-#include "TableTestSupport.h"
 #include "platform/Error.h"
 #include "platform/StartPlaces.h"
+#include "support/CarpetaTemporal.h"
 
 using namespace qv;
 namespace fs = std::filesystem;
 
-using qv::test::TempFolder;
+using qv::prueba::CarpetaTemporal;
 
 namespace {
 
@@ -50,7 +50,7 @@ protected:
     fs::path executable() const { return m_root / "real" / "Quorvane"; }
     fs::path velkorin() const { return prefix() / "drive_c" / "Velkorin"; }
 
-    TempFolder m_temp;
+    CarpetaTemporal m_temp;
     fs::path m_root;
 };
 

@@ -15,7 +15,7 @@
 namespace qv {
 namespace {
 
-using test::TempFolder;
+using prueba::CarpetaTemporal;
 
 // 32 + 2 * 32 + 1 bytes of header, 1 + 6 + 11 bytes a row.
 const std::vector<FieldDef> kFields{textField("CLAVE", 6), integerField("ORDEN")};
@@ -48,7 +48,7 @@ TEST(TableLimits, TheRowThatWouldPassALimitIsRefusedBeforeItIsWrittenOrKept) {
     for (const Caso& caso : casos) {
         for (const bool privada : {false, true}) {
             SCOPED_TRACE(std::string(caso.nombre) + (privada ? ", private folder" : ""));
-            TempFolder folder;
+            CarpetaTemporal folder;
             std::optional<PrivateFolder> registration;
             if (privada) {
                 registration.emplace(folder.path());
@@ -74,7 +74,7 @@ TEST(TableLimits, TheRowThatWouldPassALimitIsRefusedBeforeItIsWrittenOrKept) {
             EXPECT_EQ(table.recordCount(), fit);
             table.close();
 
-            const std::string bytes = test::readBytes(folder / "TABLA.DBF");
+            const std::string bytes = prueba::leerArchivo(folder / "TABLA.DBF");
             EXPECT_EQ(dbf::readU32(bytes, 4), static_cast<std::uint32_t>(fit));
             EXPECT_EQ(bytes.size(), kHeader + static_cast<std::uint64_t>(fit) * kRow + 1);
         }
@@ -82,7 +82,7 @@ TEST(TableLimits, TheRowThatWouldPassALimitIsRefusedBeforeItIsWrittenOrKept) {
 }
 
 TEST(TableLimits, EditingARowOfAFullTableIsNoGrowth) {
-    TempFolder folder;
+    CarpetaTemporal folder;
     Table::create(folder.path(), "TABLA.DBF", kFields);
     Table table(folder.path(), "TABLA.DBF");
     table.setLimits({kHeader + 2 * kRow + 1, 2});

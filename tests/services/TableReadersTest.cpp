@@ -2,59 +2,36 @@
 // python3-dbf for the rows, Perl's XBase (index_dump) for the production index.
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
+#include <unistd.h>
+
 #include <sstream>
 
 #include "TableTestSupport.h"
 #include "dbase/Table.h"
+#include "support/Herramientas.h"
+#include "support/Proceso.h"
 
 namespace qv {
 namespace {
 
-using test::TempFolder;
-
-const char* const kPython = "/usr/bin/python3";
-
-bool programExists(const char* path) {
-    return ::access(path, X_OK) == 0;
-}
+using prueba::CarpetaTemporal;
+using prueba::kPython;
 
 std::string runCapturing(const std::string& command, int& status) {
-    std::string output;
-    FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-    if (!pipe) {
-        status = -1;
-        return {};
-    }
-    std::array<char, 4096> buffer;
-    size_t n;
-    while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) {
-        output.append(buffer.data(), n);
-    }
-    status = ::pclose(pipe);
-    return output;
+    const prueba::Salida s = prueba::ejecutarEnShell(command + " 2>&1");
+    status = s.estado;
+    return s.salida;
 }
 
 std::string tool(const char* name) {
     return std::string(TM_SOURCE_DIR) + "/tests/tools/" + name;
 }
 
-std::string shellQuoted(const std::string& text) {
-    return "'" + text + "'";
-}
-
-bool pythonModulesPresent() {
-    int status = 0;
-    runCapturing(std::string(kPython) + " -c 'import dbfread, dbf'", status);
-    return status == 0;
-}
-
 TEST(TableReaders, DbfreadAndPythonDbfReadEveryFieldNameTypeAndValue) {
-    if (!programExists(kPython) || !pythonModulesPresent()) {
-        GTEST_SKIP() << "python3-dbfread / python3-dbf not installed";
+    if (!prueba::hayPython("dbfread, dbf")) {
+        return prueba::faltaHerramienta("python3-dbfread / python3-dbf");
     }
-    TempFolder folder;
+    CarpetaTemporal folder;
     Table::create(folder.path(), "PROFT.DBF",
                   {textField("ABREV", 4), textField("NOMBRE", 12), integerField("DNI"),
                    floatField("HORAS"), logicalField("ACTIVO")});
@@ -81,7 +58,7 @@ TEST(TableReaders, DbfreadAndPythonDbfReadEveryFieldNameTypeAndValue) {
     }
     int status = 0;
     std::string output = runCapturing(std::string(kPython) + " " + tool("dbf_readers.py") + " " +
-                                          shellQuoted((folder / "PROFT.DBF").string()),
+                                          prueba::comillas((folder / "PROFT.DBF").string()),
                                       status);
     ASSERT_EQ(status, 0) << output;
     std::string expected;
@@ -109,10 +86,10 @@ std::vector<std::string> lines(const std::string& text) {
 }
 
 TEST(TableReaders, PerlXBaseListsTheIndexKeysInAscendingOrderWithRecordNumbers) {
-    if (!programExists("/usr/bin/index_dump") || !programExists(kPython)) {
-        GTEST_SKIP() << "Perl XBase (index_dump) not installed";
+    if (!prueba::enElPath("index_dump") || !prueba::hayPython()) {
+        return prueba::faltaHerramienta("Perl XBase (index_dump)");
     }
-    TempFolder folder;
+    CarpetaTemporal folder;
     Table::create(folder.path(), "DIASHORAST2.DBF",
                   {textField("DIHO", 10), textField("HORA", 8), integerField("ORDEN")},
                   {{"ORDEN", "ORDEN"}, {"DIHO", "DIHO"}});
@@ -132,7 +109,7 @@ TEST(TableReaders, PerlXBaseListsTheIndexKeysInAscendingOrderWithRecordNumbers) 
     }
     std::sort(expected.begin(), expected.end());
     int status = 0;
-    std::string mdx = shellQuoted((folder / "DIASHORAST2.MDX").string());
+    std::string mdx = prueba::comillas((folder / "DIASHORAST2.MDX").string());
     std::string output = runCapturing(
         std::string(kPython) + " " + tool("mdx_keys.py") + " " + mdx + " ORDEN numeric", status);
     ASSERT_EQ(status, 0) << output;
@@ -163,16 +140,16 @@ TEST(TableReaders, PerlXBaseListsTheIndexKeysInAscendingOrderWithRecordNumbers) 
 }
 
 TEST(TableReaders, FreePascalTDbfWalksTheIndexTreeInKeyOrder) {
-    const char* fpc = "/usr/bin/fpc";
+    const char* fpc = "fpc";
     const char* dbfUnit = "/usr/lib/x86_64-linux-gnu/fpc/3.2.2/units/x86_64-linux/fcl-db/dbf.ppu";
-    if (!programExists(fpc) || ::access(dbfUnit, R_OK) != 0) {
-        GTEST_SKIP() << "FreePascal with fp-units-db not installed";
+    if (!prueba::enElPath(fpc) || ::access(dbfUnit, R_OK) != 0) {
+        return prueba::faltaHerramienta("FreePascal with fp-units-db");
     }
-    TempFolder folder;
+    CarpetaTemporal folder;
     int status = 0;
     std::string output =
-        runCapturing(std::string(fpc) + " -O1 -FE" + shellQuoted(folder.path().string()) + " " +
-                         shellQuoted(tool("tdbf_order.pas")),
+        runCapturing(std::string(fpc) + " -O1 -FE" + prueba::comillas(folder.path().string()) +
+                         " " + prueba::comillas(tool("tdbf_order.pas")),
                      status);
     ASSERT_EQ(status, 0) << output;
 
@@ -195,10 +172,10 @@ TEST(TableReaders, FreePascalTDbfWalksTheIndexTreeInKeyOrder) {
     std::filesystem::create_directory(folder / "lower");
     std::filesystem::copy_file(folder / "DIASHORAST2.DBF", folder / "lower" / "diashorast2.dbf");
     std::filesystem::copy_file(folder / "DIASHORAST2.MDX", folder / "lower" / "diashorast2.mdx");
-    output =
-        runCapturing(shellQuoted((folder / "tdbf_order").string()) + " " +
-                         shellQuoted((folder / "lower" / "diashorast2.dbf").string()) + " ORDEN",
-                     status);
+    output = runCapturing(prueba::comillas((folder / "tdbf_order").string()) + " " +
+                              prueba::comillas((folder / "lower" / "diashorast2.dbf").string()) +
+                              " ORDEN",
+                          status);
     ASSERT_EQ(status, 0) << output;
     std::vector<std::string> want{"tag ORDEN"};
     for (const auto& entry : expected) {
@@ -208,16 +185,16 @@ TEST(TableReaders, FreePascalTDbfWalksTheIndexTreeInKeyOrder) {
 }
 
 TEST(TableReaders, FreePascalTDbfReadsTheDbase7Tables) {
-    const char* fpc = "/usr/bin/fpc";
+    const char* fpc = "fpc";
     const char* dbfUnit = "/usr/lib/x86_64-linux-gnu/fpc/3.2.2/units/x86_64-linux/fcl-db/dbf.ppu";
-    if (!programExists(fpc) || ::access(dbfUnit, R_OK) != 0) {
-        GTEST_SKIP() << "FreePascal with fp-units-db not installed";
+    if (!prueba::enElPath(fpc) || ::access(dbfUnit, R_OK) != 0) {
+        return prueba::faltaHerramienta("FreePascal with fp-units-db");
     }
-    TempFolder folder;
+    CarpetaTemporal folder;
     int status = 0;
     std::string output =
-        runCapturing(std::string(fpc) + " -O1 -FE" + shellQuoted(folder.path().string()) + " " +
-                         shellQuoted(tool("tdbf_dump.pas")),
+        runCapturing(std::string(fpc) + " -O1 -FE" + prueba::comillas(folder.path().string()) +
+                         " " + prueba::comillas(tool("tdbf_dump.pas")),
                      status);
     ASSERT_EQ(status, 0) << output;
     Table::create(folder.path(), "nivelcan.dbf",
@@ -240,8 +217,8 @@ TEST(TableReaders, FreePascalTDbfReadsTheDbase7Tables) {
         table.setBoolean("ACTIVO", false);
         table.post();
     }
-    output = runCapturing(shellQuoted((folder / "tdbf_dump").string()) + " " +
-                              shellQuoted((folder / "nivelcan.dbf").string()),
+    output = runCapturing(prueba::comillas((folder / "tdbf_dump").string()) + " " +
+                              prueba::comillas((folder / "nivelcan.dbf").string()),
                           status);
     ASSERT_EQ(status, 0) << output;
     EXPECT_EQ(lines(output),

@@ -16,7 +16,7 @@
 namespace qv {
 namespace {
 
-using test::TempFolder;
+using prueba::CarpetaTemporal;
 
 std::string messageOf(const std::function<void()>& action) {
     try {
@@ -35,7 +35,7 @@ std::vector<std::string> column(Table& table, const std::string& field) {
     return values;
 }
 
-std::vector<std::string> folderListing(const TempFolder& folder) {
+std::vector<std::string> folderListing(const CarpetaTemporal& folder) {
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
         names.push_back(entry.path().filename().string());
@@ -60,7 +60,7 @@ void addTeacher(Table& table, const std::string& abrev, const std::string& nombr
 TEST(TableRoundTrip, EveryKindAtBothLevelsReadsBackAsWritten) {
     for (bool level7 : {false, true}) {
         SCOPED_TRACE(level7 ? "dBase 7" : "dBase IV");
-        TempFolder folder;
+        CarpetaTemporal folder;
         std::vector<FieldDef> fields{textField("T", 8), integerField("I"), floatField("F"),
                                      logicalField("L")};
         if (level7) {
@@ -105,7 +105,7 @@ TEST(TableRoundTrip, EveryKindAtBothLevelsReadsBackAsWritten) {
 }
 
 TEST(TableCreate, ReplacesAnEarlierTableOfThatNameWhateverItsCaseAndLeavesNoTemporaryFile) {
-    TempFolder folder;
+    CarpetaTemporal folder;
     Table::create(folder.path(), "proft.dbf", kProft);
     {
         Table table(folder.path(), "proft.dbf");
@@ -127,7 +127,7 @@ TEST(TableCreate, ReplacesAnEarlierTableOfThatNameWhateverItsCaseAndLeavesNoTemp
 }
 
 TEST(TableCreate, WithoutIndexDropsTheIndexOfAnEarlierTable) {
-    TempFolder folder;
+    CarpetaTemporal folder;
     Table::create(folder.path(), "T.DBF", {integerField("ORDEN")}, {{"ORDEN", "ORDEN"}});
     EXPECT_EQ(folderListing(folder), (std::vector<std::string>{"T.DBF", "T.MDX"}));
     Table::create(folder.path(), "T.DBF", {integerField("ORDEN")});
@@ -135,7 +135,7 @@ TEST(TableCreate, WithoutIndexDropsTheIndexOfAnEarlierTable) {
 }
 
 TEST(TableCreate, BadSchemasAreRefusedWithTheReason) {
-    TempFolder folder;
+    CarpetaTemporal folder;
     const std::string path = (folder / "T.DBF").string();
     struct Case {
         std::vector<FieldDef> fields;
@@ -165,7 +165,7 @@ TEST(TableCreate, BadSchemasAreRefusedWithTheReason) {
 }
 
 TEST(TableCreate, MissingFolderIsReported) {
-    TempFolder folder;
+    CarpetaTemporal folder;
     std::string message =
         messageOf([&] { Table::create(folder / "nope", "T.DBF", {textField("A", 1)}); });
     EXPECT_EQ(message, "No se puede crear la tabla " + (folder / "nope" / "T.DBF").string() +
@@ -173,7 +173,7 @@ TEST(TableCreate, MissingFolderIsReported) {
 }
 
 TEST(TableRemove, DeletesTableAndIndexButNotWhatSomeoneHolds) {
-    TempFolder folder;
+    CarpetaTemporal folder;
     Table::create(folder.path(), "T.DBF", {integerField("ORDEN")}, {{"ORDEN", "ORDEN"}});
     Table::create(folder.path(), "u.dbf", {integerField("N")});
     Table::removeFiles(folder.path(), "T");
@@ -194,7 +194,7 @@ TEST(TableRemove, DeletesTableAndIndexButNotWhatSomeoneHolds) {
 // --- errors ---------------------------------------------------------------------------------
 
 TEST(TableErrors, MessagesNameTheFileOrTheObject) {
-    TempFolder folder;
+    CarpetaTemporal folder;
     const std::string soluc = (folder / "SOLUC.DBF").string();
     Table missing(folder.path(), "SOLUC.DBF");
     EXPECT_EQ(messageOf([&] { missing.open(OpenMode::Exclusive); }), "No existe la tabla " + soluc);
@@ -232,7 +232,7 @@ TEST(TableErrors, MessagesNameTheFileOrTheObject) {
 // --- locking --------------------------------------------------------------------------------
 
 TEST(TableLocking, SharedOpensCoexistAndExclusiveIsRefusedWhileAnotherObjectHoldsTheFile) {
-    TempFolder folder;
+    CarpetaTemporal folder;
     Table::create(folder.path(), "PROFT.DBF", kProft);
     const std::string inUse = "No se puede abrir la tabla " + (folder / "PROFT.DBF").string() +
                               ": está en uso por otro programa";
@@ -256,7 +256,7 @@ TEST(TableLocking, SharedOpensCoexistAndExclusiveIsRefusedWhileAnotherObjectHold
 }
 
 TEST(TableLocking, TheIndexIsHeldWithItsTable) {
-    TempFolder folder;
+    CarpetaTemporal folder;
     Table::create(folder.path(), "T.DBF", {integerField("ORDEN")}, {{"ORDEN", "ORDEN"}});
     Table a(folder.path(), "T.DBF");
     a.open(OpenMode::Exclusive);
@@ -316,7 +316,7 @@ private:
 };
 
 TEST(TableLocking, AnotherProcessHoldingTheFileIsRespected) {
-    TempFolder folder;
+    CarpetaTemporal folder;
     Table::create(folder.path(), "SOLUC.DBF", {textField("PROF", 4)});
     const std::filesystem::path file = folder / "SOLUC.DBF";
     const std::string inUse =
@@ -353,7 +353,7 @@ TEST(TableLocking, AnotherProcessHoldingTheFileIsRespected) {
 // --- visibility between objects -------------------------------------------------------------
 
 TEST(TableVisibility, RowsPostedThroughOneObjectAreSeenByAnotherAtItsFirstRow) {
-    TempFolder folder;
+    CarpetaTemporal folder;
     Table::create(folder.path(), "PROFT.DBF", kProft);
     Table writer(folder.path(), "PROFT.DBF");
     Table reader(folder.path(), "proft.dbf");
@@ -383,7 +383,7 @@ TEST(TableVisibility, RowsPostedThroughOneObjectAreSeenByAnotherAtItsFirstRow) {
 }
 
 TEST(TableVisibility, AnEditByAnotherProcessIsSeenAtTheFirstRow) {
-    TempFolder folder;
+    CarpetaTemporal folder;
     Table::create(folder.path(), "PROFT.DBF", kProft);
     Table table(folder.path(), "PROFT.DBF");
     table.open(OpenMode::Shared);
@@ -415,14 +415,14 @@ TEST(TableVisibility, AnEditByAnotherProcessIsSeenAtTheFirstRow) {
 // --- the index file -------------------------------------------------------------------------
 
 TEST(TableIndexFile, DamagedMissingOrForeignIndexes) {
-    TempFolder folder;
+    CarpetaTemporal folder;
     const std::vector<FieldDef> fields{textField("NOMBRE", 6), integerField("ORDEN")};
     Table::create(folder.path(), "T.DBF", fields, {{"ORDEN", "ORDEN"}});
     const std::string mdx = (folder / "T.MDX").string();
-    std::string pristine = test::readBytes(folder / "T.MDX");
+    std::string pristine = prueba::leerArchivo(folder / "T.MDX");
 
     // Damaged: the table does not open, and says which file is at fault.
-    test::writeBytes(folder / "T.MDX", pristine.substr(0, 1000));
+    prueba::escribirArchivo(folder / "T.MDX", pristine.substr(0, 1000));
     Table table(folder.path(), "T.DBF");
     EXPECT_EQ(messageOf([&] { table.open(OpenMode::Shared); }),
               "El índice " + mdx +
@@ -430,7 +430,7 @@ TEST(TableIndexFile, DamagedMissingOrForeignIndexes) {
                   "índice .MDX");
     std::string badPage = pristine;
     badPage[544] = 100;  // tag header beyond the end
-    test::writeBytes(folder / "T.MDX", badPage);
+    prueba::escribirArchivo(folder / "T.MDX", badPage);
     EXPECT_EQ(messageOf([&] { table.open(OpenMode::Shared); }),
               "El índice " + mdx +
                   " está dañado: la etiqueta ORDEN apunta a la página 100, fuera del archivo");
@@ -439,7 +439,7 @@ TEST(TableIndexFile, DamagedMissingOrForeignIndexes) {
     // rather than leaving the index out of step with the rows.
     std::string foreign = pristine;
     foreign.replace(4 * 512 + 24, 13, std::string("UPPER(NOMBRE)"));
-    test::writeBytes(folder / "T.MDX", foreign);
+    prueba::escribirArchivo(folder / "T.MDX", foreign);
     table.open(OpenMode::Shared);
     EXPECT_EQ(table.recordCount(), 0);
     EXPECT_EQ(messageOf([&] { table.append(); }),
@@ -461,7 +461,7 @@ TEST(TableIndexFile, DamagedMissingOrForeignIndexes) {
 // --- navigation and editing -----------------------------------------------------------------
 
 TEST(TableNavigation, FirstNextPriorLastAndRowNumbers) {
-    TempFolder folder;
+    CarpetaTemporal folder;
     Table::create(folder.path(), "PROFT.DBF", kProft);
     Table table(folder.path(), "PROFT.DBF");
     table.open(OpenMode::Exclusive);
@@ -499,7 +499,7 @@ TEST(TableNavigation, FirstNextPriorLastAndRowNumbers) {
 }
 
 TEST(TableEditing, AppendCancelEditPostAndLeavingARowPostsIt) {
-    TempFolder folder;
+    CarpetaTemporal folder;
     Table::create(folder.path(), "PROFT.DBF", kProft);
     const auto size = [&] { return std::filesystem::file_size(folder / "PROFT.DBF"); };
     Table table(folder.path(), "PROFT.DBF");
@@ -576,7 +576,7 @@ protected:
         m_table.first();
     }
 
-    TempFolder m_folder;
+    CarpetaTemporal m_folder;
     Table m_table;
 };
 

@@ -1,20 +1,22 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "FileSizeLimit.h"
-#include "TableTestSupport.h"
 #include "platform/Error.h"
 #include "xml/XmlDocument.h"
+#include "support/CarpetaTemporal.h"
+#include "support/ContenidoDeArchivo.h"
+#include "support/Herramientas.h"
+#include "support/Proceso.h"
 
 using namespace qv;
 namespace fs = std::filesystem;
 
-using qv::test::TempFolder;
+using qv::prueba::CarpetaTemporal;
+using qv::prueba::escribirArchivo;
+using qv::prueba::leerArchivo;
 
 namespace {
 
@@ -22,23 +24,9 @@ fs::path fixture(const std::string& name) {
     return fs::path(TM_TEST_DATA_DIR) / "xml" / name;
 }
 
-std::string readBytes(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-void writeBytes(const fs::path& p, const std::string& bytes) {
-    std::ofstream(p, std::ios::binary) << bytes;
-}
-
 // xmllint's verdict on a file: true when it is well-formed.
 bool xmllintAccepts(const fs::path& file) {
-    const std::string command = "/usr/bin/xmllint --noout '" + file.string() + "' 2>/dev/null";
-    return std::system(command.c_str()) == 0;
-}
-
-bool haveXmllint() {
-    return fs::exists("/usr/bin/xmllint");
+    return prueba::ejecutar({.argumentos = {"xmllint", "--noout", file.string()}}).estado == 0;
 }
 
 // ---- Loading and parse errors
@@ -281,7 +269,7 @@ TEST(XmlBuild, AppendingMovesANode) {
 // ---- Declarations and encodings on save
 
 TEST(XmlSave, Latin1DocumentIsSavedWithItsDeclarationInLatin1) {
-    TempFolder dir;
+    CarpetaTemporal dir;
     XmlDocument doc;
     doc.load(fixture("latin1.xml"));
     EXPECT_EQ(doc.encoding(), "ISO-8859-1");
@@ -292,7 +280,7 @@ TEST(XmlSave, Latin1DocumentIsSavedWithItsDeclarationInLatin1) {
 
     const fs::path out = dir.path() / "salida.xml";
     doc.save(out);
-    const std::string bytes = readBytes(out);
+    const std::string bytes = leerArchivo(out);
     EXPECT_EQ(bytes.rfind("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n"
                           "<!-- Exportaci\xF3n de Ondivia -->\n"
                           "<?generador versi\xF3n=\"3\"?>\n<SERVICIO modulo=\"GENERAL\">",
@@ -303,33 +291,35 @@ TEST(XmlSave, Latin1DocumentIsSavedWithItsDeclarationInLatin1) {
         << bytes;                                      // no € in Latin-1
     EXPECT_EQ(bytes.find("\xC3"), std::string::npos);  // not UTF-8
     EXPECT_EQ(bytes.substr(bytes.size() - 13), "<!-- fin -->\n");
-    EXPECT_EQ(dir.entries(), 1);  // no temporary left behind
-    if (haveXmllint()) {
-        EXPECT_TRUE(xmllintAccepts(out));
-    }
+    EXPECT_EQ(dir.entradas(), 1);  // no temporary left behind
 
     XmlDocument again;
     again.load(out);
     EXPECT_EQ(again.selectNodes("//dato[2]").item(0).text(),
               "M\xC3\xBAsica 2\xC2\xBA \xE2\x82\xAC");
+    if (!prueba::enElPath("xmllint")) {
+        return prueba::faltaHerramienta("xmllint");
+    }
+    EXPECT_TRUE(xmllintAccepts(out));
 }
 
 TEST(XmlSave, NoDeclarationInGivesNoneOutInUtf8) {
-    TempFolder dir;
+    CarpetaTemporal dir;
     XmlDocument doc;
     doc.load(fixture("sin_declaracion.xml"));
     EXPECT_EQ(doc.encoding(), "");
     doc.selectSingleNode("//dato").setText("A\xC3\xB1o");
     const fs::path out = dir.path() / "salida.xml";
     doc.save(out);
-    const std::string bytes = readBytes(out);
+    const std::string bytes = leerArchivo(out);
     EXPECT_EQ(bytes,
               "<!-- sin declaraci\xC3\xB3n -->\n<SERVICIO><BLOQUE_DATOS><grupo_datos "
               "seq=\"ANNO_ACADEMICO\"><dato nombre_dato=\"C_ANNO\">A\xC3\xB1o</dato></grupo_datos>"
               "</BLOQUE_DATOS></SERVICIO>\n");
-    if (haveXmllint()) {
-        EXPECT_TRUE(xmllintAccepts(out));
+    if (!prueba::enElPath("xmllint")) {
+        return prueba::faltaHerramienta("xmllint");
     }
+    EXPECT_TRUE(xmllintAccepts(out));
 }
 
 TEST(XmlSave, DeclarationWithoutEncodingIsKeptAsWrittenWithUtf8Bytes) {
@@ -381,28 +371,28 @@ TEST(XmlSave, Utf16KeepsItsDeclarationAndEncoding) {
 }
 
 TEST(XmlSave, ReplacesAnEarlierFile) {
-    TempFolder dir;
+    CarpetaTemporal dir;
     const fs::path out = dir.path() / "salida.xml";
-    writeBytes(out, "anterior, mucho m\xC3\xA1s largo que el documento nuevo");
+    escribirArchivo(out, "anterior, mucho m\xC3\xA1s largo que el documento nuevo");
     XmlDocument doc;
     doc.loadXml("<a/>");
     doc.save(out);
-    EXPECT_EQ(readBytes(out), "<a/>\n");
-    EXPECT_EQ(dir.entries(), 1);
+    EXPECT_EQ(leerArchivo(out), "<a/>\n");
+    EXPECT_EQ(dir.entradas(), 1);
 }
 
 TEST(XmlSave, AFailedSaveLeavesWhatWasThereAndNoTemporary) {
-    TempFolder dir;
+    CarpetaTemporal dir;
     // The target is a folder holding a file: the rename cannot replace it.
     const fs::path target = dir.path() / "salida.xml";
     fs::create_directory(target);
-    writeBytes(target / "dentro.txt", "intacto");
+    escribirArchivo(target / "dentro.txt", "intacto");
     XmlDocument doc;
     doc.loadXml("<a/>");
     EXPECT_THROW(doc.save(target), XmlError);
     EXPECT_TRUE(fs::is_directory(target));
-    EXPECT_EQ(readBytes(target / "dentro.txt"), "intacto");
-    EXPECT_EQ(dir.entries(), 1);
+    EXPECT_EQ(leerArchivo(target / "dentro.txt"), "intacto");
+    EXPECT_EQ(dir.entradas(), 1);
 
     try {
         doc.save(dir.path() / "no" / "existe.xml");
@@ -413,7 +403,7 @@ TEST(XmlSave, AFailedSaveLeavesWhatWasThereAndNoTemporary) {
 
     // The disk fills while a large document is being written out.
     const fs::path earlier = dir.path() / "anterior.xml";
-    writeBytes(earlier, "<anterior/>");
+    escribirArchivo(earlier, "<anterior/>");
     std::string big = "<r>";
     for (int i = 0; i < 5000; ++i) {
         big += "<dato nombre_dato=\"N\">valor " + std::to_string(i) + "</dato>";
@@ -427,8 +417,8 @@ TEST(XmlSave, AFailedSaveLeavesWhatWasThereAndNoTemporary) {
         EXPECT_EQ(std::string(e.what()), "No se puede guardar el archivo '" + earlier.string() +
                                              "': el archivo supera el tamaño máximo permitido");
     }
-    EXPECT_EQ(readBytes(earlier), "<anterior/>");
-    EXPECT_EQ(dir.entries(), 2);
+    EXPECT_EQ(leerArchivo(earlier), "<anterior/>");
+    EXPECT_EQ(dir.entradas(), 2);
 }
 
 // ---- Hostile documents
@@ -438,7 +428,7 @@ TEST(XmlSafety, AnExternalEntityIsNeverRead) {
     doc.load(fixture("entidad_externa.xml"));
     const XmlNode dato = doc.selectSingleNode("//dato");
     EXPECT_EQ(dato.text(), "antesdespues");
-    const std::string passwd = readBytes("/etc/passwd");
+    const std::string passwd = leerArchivo("/etc/passwd");
     const std::string firstLine = passwd.substr(0, passwd.find('\n'));
     ASSERT_FALSE(firstLine.empty());
     EXPECT_EQ(doc.toBytes().find(firstLine), std::string::npos);
@@ -446,9 +436,9 @@ TEST(XmlSafety, AnExternalEntityIsNeverRead) {
 }
 
 TEST(XmlSafety, NeitherIsALocalFileNamedAsEntityOrDtd) {
-    TempFolder dir;
+    CarpetaTemporal dir;
     const fs::path secret = dir.path() / "secreto.txt";
-    writeBytes(secret, "MARCA-SECRETA-4711");
+    escribirArchivo(secret, "MARCA-SECRETA-4711");
     const std::string url = "file://" + secret.string();
     for (const std::string& xml : {
              "<!DOCTYPE r [<!ENTITY s SYSTEM '" + url + "'>]><r>&s;</r>",

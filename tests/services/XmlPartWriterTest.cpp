@@ -6,18 +6,19 @@
 #include <string>
 
 #include "FileSizeLimit.h"
-#include "TableTestSupport.h"
 #include "platform/Error.h"
 #include "xml/XmlDocument.h"
 #include "xml/XmlPartWriter.h"
+#include "support/CarpetaTemporal.h"
+#include "support/ContenidoDeArchivo.h"
 
 namespace qv {
 namespace {
 
 namespace fs = std::filesystem;
-using test::readBytes;
-using test::TempFolder;
-using test::writeBytes;
+using prueba::CarpetaTemporal;
+using prueba::escribirArchivo;
+using prueba::leerArchivo;
 
 std::string utf16le(const std::string& ascii) {
     std::string out = "\xFF\xFE";
@@ -50,7 +51,7 @@ void addRecords(XmlDocument& doc, XmlNode container, XmlPartWriter* writer) {
 
 // The document loaded from SOURCE with its records added, saved whole and by parts.
 void expectSameBytes(const std::string& source) {
-    TempFolder folder;
+    CarpetaTemporal folder;
     XmlDocument whole;
     XmlDocument parts;
     for (XmlDocument* doc : {&whole, &parts}) {
@@ -63,8 +64,8 @@ void expectSameBytes(const std::string& source) {
     XmlPartWriter writer(parts, container, folder / "parts.xml");
     addRecords(parts, container, &writer);
     writer.finish();
-    EXPECT_EQ(readBytes(folder / "parts.xml"), readBytes(folder / "whole.xml"));
-    EXPECT_EQ(folder.entries(), 2) << "no temporary left";
+    EXPECT_EQ(leerArchivo(folder / "parts.xml"), leerArchivo(folder / "whole.xml"));
+    EXPECT_EQ(folder.entradas(), 2) << "no temporary left";
 }
 
 TEST(XmlPartWriter, WritesWhatSavingTheWholeWrites) {
@@ -90,9 +91,9 @@ TEST(XmlPartWriter, WritesWhatSavingTheWholeWrites) {
 }
 
 TEST(XmlPartWriter, AnEarlierFileStaysUntilTheWriterFinishes) {
-    TempFolder folder;
+    CarpetaTemporal folder;
     const fs::path target = folder / "salida.xml";
-    writeBytes(target, "<anterior/>");
+    escribirArchivo(target, "<anterior/>");
 
     // Given up half way: nothing changes, no temporary is left.
     {
@@ -102,8 +103,8 @@ TEST(XmlPartWriter, AnEarlierFileStaysUntilTheWriterFinishes) {
         XmlPartWriter writer(doc, container, target);
         addRecords(doc, container, &writer);
     }
-    EXPECT_EQ(readBytes(target), "<anterior/>");
-    EXPECT_EQ(folder.entries(), 1);
+    EXPECT_EQ(leerArchivo(target), "<anterior/>");
+    EXPECT_EQ(folder.entradas(), 1);
 
     // The disk fills while the parts go out.
     XmlDocument doc;
@@ -121,12 +122,12 @@ TEST(XmlPartWriter, AnEarlierFileStaysUntilTheWriterFinishes) {
         EXPECT_EQ(std::string(e.what()), "No se puede guardar el archivo '" + target.string() +
                                              "': el archivo supera el tamaño máximo permitido");
     }
-    EXPECT_EQ(readBytes(target), "<anterior/>");
-    EXPECT_EQ(folder.entries(), 1);
+    EXPECT_EQ(leerArchivo(target), "<anterior/>");
+    EXPECT_EQ(folder.entradas(), 1);
 }
 
 TEST(XmlPartWriter, OnlyTheContainersLastChildCanBeWritten) {
-    TempFolder folder;
+    CarpetaTemporal folder;
     XmlDocument doc;
     doc.loadXml("<r><c><hijo/></c><otro/></r>");
     XmlNode container = doc.documentElement().firstChild();
