@@ -11,14 +11,7 @@ Session::Session(std::filesystem::path workFolder, std::filesystem::path program
 void Session::enlazarCarpetaTrabajo(std::filesystem::path folder) {
     carpetaTrabajo = std::move(folder);
     wwTableNomAsg.setLocation(carpetaTrabajo, "ASIGNOMT.DBF");
-    wwTableNomAsg_2.setLocation(carpetaTrabajo, "ASIGNOMT2.DBF");
-    wwTableProfesor.setLocation(carpetaTrabajo, "PROFT.DBF");
-    wwTableTramos.setLocation(carpetaTrabajo, "DIASHORAST.DBF");
-    wwTableAulas.setLocation(carpetaTrabajo, "AULAT.DBF");
     wwTableGrupos.setLocation(carpetaTrabajo, "GRUPOST.DBF");
-    wwTableAsig.setLocation(carpetaTrabajo, "ASIGT.DBF");
-    wwTableSoluc.setLocation(carpetaTrabajo, "SOLUC.DBF");
-    wwTableCursos.setLocation(carpetaTrabajo, "CURSOST.DBF");
 }
 
 }  // namespace qv

@@ -16,9 +16,9 @@ namespace qv {
 constexpr std::int32_t kModoIntegrado = 2;
 
 // What the main window owns and keeps between runs: the chosen document, its XML document,
-// the chosen school day, the export-run lists, the result code, the mode, and the ten table
-// objects bound to their files. Runs take it by reference so they can be tested without a
-// window.
+// the chosen school day, the export-run lists, the result code, the mode, and the table
+// objects the export's steps use, bound to their files. Runs take it by reference so they can be
+// tested without a window.
 struct Session {
     // Binds the table objects to WORKFOLDER; the level table's folder is set by its step.
     explicit Session(std::filesystem::path workFolder, std::filesystem::path programFolder);
@@ -49,16 +49,9 @@ struct Session {
         return [this] { return dateOf(reloj()); };
     }
 
-    Table wwTableNomAsg{"wwTableNomAsg"};      // ASIGNOMT, exclusive
-    Table wwTableNomAsg_2{"wwTableNomAsg_2"};  // ASIGNOMT2, exclusive
-    Table wwTableProfesor{"wwTableProfesor"};  // PROFT, shared
-    Table wwTableTramos{"wwTableTramos"};      // DIASHORAST, exclusive
-    Table wwTableAulas{"wwTableAulas"};        // AULAT, exclusive
-    Table wwTableGrupos{"wwTableGrupos"};      // GRUPOST, exclusive
-    Table wwTableAsig{"wwTableAsig"};          // ASIGT, exclusive
-    Table wwTableSoluc{"wwTableSoluc"};        // SOLUC, exclusive
-    Table wwTableCursos{"wwTableCursos"};      // CURSOST, exclusive
-    Table wwTableNIVELEX{"wwTableNIVELEX"};    // NIVELCAN.dbf, shared
+    Table wwTableNomAsg{"wwTableNomAsg"};    // ASIGNOMT, exclusive
+    Table wwTableGrupos{"wwTableGrupos"};    // GRUPOST, exclusive
+    Table wwTableNIVELEX{"wwTableNIVELEX"};  // NIVELCAN.dbf, shared
 };
 
 }  // namespace qv

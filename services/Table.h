@@ -9,11 +9,11 @@
 
 #include "services/CalendarDate.h"
 #include "services/DbfHeader.h"
+#include "services/TableReader.h"
 #include "services/TableSchema.h"
 
 namespace qv {
 
-enum class OpenMode { Shared, Exclusive };
 enum class TableState { Inactive, Browse, Edit, Insert };
 
 // How far a table may grow. Appending past either limit is refused before anything is written

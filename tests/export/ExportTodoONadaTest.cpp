@@ -250,9 +250,7 @@ TEST_F(ExportTodoONada, SessionTableLeftOpenEndsTheRunWithTheSessionAsItWas) {
     session().wwTableGrupos.close();
     EXPECT_EQ(diferencias(antes, instantanea(trabajo())), std::vector<std::string>{});
     EXPECT_EQ(session().carpetaTrabajo, trabajo());
-    for (const Table* tabla :
-         {&session().wwTableNomAsg, &session().wwTableNomAsg_2, &session().wwTableProfesor,
-          &session().wwTableGrupos, &session().wwTableCursos}) {
+    for (const Table* tabla : {&session().wwTableNomAsg, &session().wwTableGrupos}) {
         EXPECT_EQ(tabla->path().parent_path(), trabajo()) << tabla->objectName();
     }
 }

@@ -22,6 +22,8 @@
 #include "import/Fixtures.h"
 #include "import/ImportRun.h"
 #include "services/Error.h"
+#include "services/FileLock.h"
+#include "services/Paths.h"
 #include "services/Session.h"
 #include "services/Table.h"
 #include "support/HoldingChild.h"
@@ -162,9 +164,8 @@ protected:
         EXPECT_EQ(prueba::leerArchivo(elegido()), kDocumento);
         EXPECT_TRUE(hostil::instantanea(carpeta()) == antes) << "work folder changed";
         EXPECT_FALSE(m_port.cursorDeEspera());
-        for (const Table* t : {&m_session.wwTableSoluc, &m_session.wwTableProfesor,
-                               &m_session.wwTableAsig, &m_session.wwTableTramos}) {
-            EXPECT_FALSE(t->active()) << t->objectName();
+        for (const char* tabla : {"SOLUC.DBF", "PROFT.DBF", "ASIGT.DBF", "DIASHORAST.DBF"}) {
+            EXPECT_FALSE(isFileLocked(findFile(carpeta(), tabla))) << tabla;
         }
     }
 

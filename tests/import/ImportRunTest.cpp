@@ -11,6 +11,8 @@
 #include "import/ImportRun.h"
 #include "import/ProfesoresCompletos.h"
 #include "services/Error.h"
+#include "services/FileLock.h"
+#include "services/Paths.h"
 #include "services/Session.h"
 #include "services/Table.h"
 
@@ -81,11 +83,10 @@ protected:
 
     // What every run leaves, whichever way it ended.
     void comprobarQueLoDejaTodoCerrado() {
-        for (const Table* t :
-             {&m_session.wwTableSoluc, &m_session.wwTableGrupos, &m_session.wwTableCursos,
-              &m_session.wwTableProfesor, &m_session.wwTableAulas, &m_session.wwTableNomAsg,
-              &m_session.wwTableNomAsg_2, &m_session.wwTableTramos, &m_session.wwTableAsig}) {
-            EXPECT_FALSE(t->active()) << t->objectName();
+        for (const char* tabla :
+             {"SOLUC.DBF", "GRUPOST.DBF", "CURSOST.DBF", "PROFT.DBF", "AULAT.DBF", "ASIGNOMT.DBF",
+              "ASIGNOMT2.DBF", "DIASHORAST.DBF", "ASIGT.DBF"}) {
+            EXPECT_FALSE(isFileLocked(findFile(carpeta(), tabla))) << tabla;
         }
         EXPECT_FALSE(m_port.cursorDeEspera());
     }

@@ -7,6 +7,7 @@
 #include "import/PrimeraFilaPorClave.h"
 #include "services/Error.h"
 #include "services/Table.h"
+#include "services/TableReader.h"
 
 namespace qv {
 namespace {
@@ -14,6 +15,18 @@ namespace {
 namespace fs = std::filesystem;
 using prueba::Fila;
 using prueba::Leccion;
+
+// The engine's filter on one teacher: PROF= 'ABREV', a quote inside ABREV doubled.
+std::string filtroProfesor(const std::string& abrev) {
+    std::string valor;
+    for (char c : abrev) {
+        valor += c;
+        if (c == '\'') {
+            valor += '\'';
+        }
+    }
+    return "PROF= '" + valor + "'";
+}
 
 // Rows are told apart by ID (unique); K1 and K2 are the key fields.
 const TableSchema kTabla{
@@ -52,7 +65,7 @@ protected:
         cambiarFila(archivo, 0, 0, "*");
         cambiarFila(archivo, 7, 1 + 3, std::string(1, '\0'));      // K1 "LEN\0"
         cambiarFila(archivo, 7, 1 + 4 + 2, std::string(4, '\0'));  // K2 "1B\0\0\0\0"
-        m_tabla.open(OpenMode::Shared);
+        m_tabla.emplace(m_carpeta.path(), "CLAVES.DBF", OpenMode::Shared);
         m_comparada.open(OpenMode::Shared);
     }
 
@@ -75,12 +88,12 @@ protected:
         return m_comparada.locate("K1;K2", valores) ? m_comparada.asString("ID") : "(ninguna)";
     }
 
-    std::string respuesta(bool encontrada) {
-        return encontrada ? m_tabla.asString("ID") : "(ninguna)";
+    std::string respuesta(std::optional<int> fila) {
+        return fila ? m_tabla->asString(*fila, "ID") : "(ninguna)";
     }
 
     prueba::CarpetaTemporal m_carpeta;
-    Table m_tabla{m_carpeta.path(), "CLAVES.DBF"};
+    std::optional<TableReader> m_tabla;
     Table m_comparada{m_carpeta.path(), "CLAVES.DBF"};
 };
 
@@ -110,7 +123,7 @@ const Pregunta kPreguntas[] = {
 };
 
 TEST_F(Claves, ElMapaContestaComoElEscaneoYComoLocate) {
-    PrimeraFilaPorClave porDosCampos(m_tabla, {"K1", "K2"});
+    PrimeraFilaPorClave porDosCampos(*m_tabla, {"K1", "K2"});
     for (const Pregunta& p : kPreguntas) {
         SCOPED_TRACE("'" + p.k1 + "' '" + p.k2 + "'");
         ASSERT_EQ(escanear({"K1", "K2"}, {p.k1, p.k2}), p.porEscaneo);
@@ -120,33 +133,30 @@ TEST_F(Claves, ElMapaContestaComoElEscaneoYComoLocate) {
     }
 }
 
-TEST_F(Claves, UnSoloCampoYLaFilaQuedaComoLaDejaElEscaneo) {
-    PrimeraFilaPorClave porK1(m_tabla, {"K1"});
+TEST_F(Claves, UnSoloCampoYLaFilaDelEscaneo) {
+    PrimeraFilaPorClave porK1(*m_tabla, {"K1"});
     for (const std::string k1 : {"MAT", "mat", "LEN", "", "MA", "XX", "MAT "}) {
         SCOPED_TRACE("'" + k1 + "'");
         const std::string esperada = escanear({"K1"}, {k1});
-        const bool encontrada = porK1.buscar({k1});
-        EXPECT_EQ(respuesta(encontrada), esperada);
-        // Found: the row is current; not found: the table is at its end, as after the scan.
-        EXPECT_EQ(m_tabla.eof(), !encontrada);
-        if (encontrada) {
-            EXPECT_EQ(m_tabla.recNo(), m_comparada.recNo());
+        const std::optional<int> fila = porK1.buscar({k1});
+        EXPECT_EQ(respuesta(fila), esperada);
+        if (fila) {
+            EXPECT_EQ(*fila + 1, m_comparada.recNo());
         }
     }
 }
 
 TEST_F(Claves, UnCampoQueNoExisteEsElErrorDeLaTabla) {
-    PrimeraFilaPorClave mal(m_tabla, {"K1", "NOHAY"});
+    PrimeraFilaPorClave mal(*m_tabla, {"K1", "NOHAY"});
     EXPECT_THROW(mal.buscar({"MAT", "x"}), TableError);
-    PrimeraFilaPorClave malLocate(m_tabla, {"NOHAY"});
+    PrimeraFilaPorClave malLocate(*m_tabla, {"NOHAY"});
     EXPECT_THROW(malLocate.localizar({"x"}), TableError);
 }
 
 TEST(ClavesTablaVacia, NadaQueEncontrarYNingunCampoLeido) {
     prueba::CarpetaTemporal carpeta;
     prueba::crearTabla(carpeta.path(), kTabla, {});
-    Table tabla(carpeta.path(), "CLAVES.DBF");
-    tabla.open(OpenMode::Shared);
+    const TableReader tabla(carpeta.path(), "CLAVES.DBF", OpenMode::Shared);
     PrimeraFilaPorClave mapa(tabla, {"K1", "K2"});
     EXPECT_FALSE(mapa.buscar({"", ""}));
     EXPECT_FALSE(mapa.localizar({"", ""}));
@@ -165,7 +175,7 @@ protected:
             {"O'B", 3, 3, "FIS", "2A", "r9", "A1"}, {"AB", 4, 4, "", "", "", ""},
         };
         prueba::escribirSoluc(m_carpeta.path() / "SOLUC.DBF", filas);
-        m_soluc.open(OpenMode::Shared);
+        m_soluc.emplace(m_carpeta.path(), "SOLUC.DBF", OpenMode::Shared);
         m_comparada.open(OpenMode::Shared);
     }
 
@@ -181,19 +191,20 @@ protected:
     }
 
     prueba::CarpetaTemporal m_carpeta;
-    Table m_soluc{m_carpeta.path(), "SOLUC.DBF"};
+    std::optional<TableReader> m_soluc;
     Table m_comparada{m_carpeta.path(), "SOLUC.DBF"};
 };
 
 TEST_F(SolucPorProfesor, LasMismasFilasEnElMismoOrdenQueElFiltro) {
-    FilasPorProfesor grupos(m_soluc);
+    FilasPorProfesor grupos(*m_soluc);
     for (const std::string abrev :
          {"AB", "ab", "O'B", "", " AB", "ABCD", "AB  ", "ABCDE", "ABCD ", "ZZ", "AB"}) {
         SCOPED_TRACE("'" + abrev + "'");
-        grupos.seleccionar(abrev);
         std::vector<std::string> filas;
-        grupos.recorrer(
-            [&] { filas.push_back(m_soluc.asString("TAREA") + "/" + m_soluc.asString("DIA")); });
+        for (int fila : grupos.seleccionar(abrev)) {
+            filas.push_back(m_soluc->asString(fila, "TAREA") + "/" +
+                            m_soluc->asString(fila, "DIA"));
+        }
         EXPECT_EQ(filas, porFiltro(abrev));
     }
     // The cases above are not all empty: the grouping is really compared.
@@ -209,16 +220,16 @@ TEST(SolucProfNumerico, LasFilasDelFiltroNumerico) {
                         {{"PROF", "7"}, {"TAREA", "b"}},
                         {{"PROF", "12"}, {"TAREA", "c"}},
                         {{"TAREA", "d"}}});
-    Table soluc(carpeta.path(), "SOLUC.DBF");
+    const TableReader soluc(carpeta.path(), "SOLUC.DBF", OpenMode::Shared);
     Table comparada(carpeta.path(), "SOLUC.DBF");
-    soluc.open(OpenMode::Shared);
     comparada.open(OpenMode::Shared);
     FilasPorProfesor grupos(soluc);
     for (const std::string abrev : {"12", "012", " 12", "7", "", "x"}) {
         SCOPED_TRACE("'" + abrev + "'");
-        grupos.seleccionar(abrev);
         std::string filas;
-        grupos.recorrer([&] { filas += soluc.asString("TAREA"); });
+        for (int fila : grupos.seleccionar(abrev)) {
+            filas += soluc.asString(fila, "TAREA");
+        }
         comparada.setFiltered(false);
         comparada.setFilter(filtroProfesor(abrev));
         comparada.setFiltered(true);
@@ -236,8 +247,7 @@ TEST(SolucProfNumerico, LasFilasDelFiltroNumerico) {
 TEST(SolucSinProf, ElErrorEsElDelFiltro) {
     prueba::CarpetaTemporal carpeta;
     prueba::crearTabla(carpeta.path(), kTabla, {{{"K1", "AB"}, {"ID", "x"}}});
-    Table tabla(carpeta.path(), "CLAVES.DBF");
-    tabla.open(OpenMode::Shared);
+    const TableReader tabla(carpeta.path(), "CLAVES.DBF", OpenMode::Shared);
     FilasPorProfesor grupos(tabla);
     std::string esperado;
     try {
