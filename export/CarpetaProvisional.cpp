@@ -45,13 +45,6 @@ CarpetaProvisional::CarpetaProvisional(fs::path carpetaTrabajo)
                     "': " + systemErrorText(errno));
     }
     m_ruta = plantilla;
-    try {
-        m_privada = std::make_unique<PrivateFolder>(m_ruta);
-    } catch (...) {
-        std::error_code ignorado;
-        fs::remove_all(m_ruta, ignorado);
-        throw;
-    }
 }
 
 CarpetaProvisional::~CarpetaProvisional() {
@@ -62,7 +55,6 @@ CarpetaProvisional::~CarpetaProvisional() {
 }
 
 void CarpetaProvisional::confirmar(const std::vector<std::string>& retirados) {
-    m_privada->writePending();
     const std::vector<fs::path> nuevos = staged::filesIn(m_ruta);
     std::map<std::string, fs::path> destinoDe;  // comparable name -> its place in the work folder
     for (const fs::path& nuevo : nuevos) {

@@ -1,20 +1,16 @@
 #pragma once
 
 #include <filesystem>
-#include <memory>
 #include <string>
 #include <vector>
-
-#include "services/PrivateFolder.h"
 
 namespace qv {
 
 // A uniquely named folder inside the work folder where an export writes its tables, so that the
 // work folder changes only once the whole run has succeeded, and then in a way that survives a
 // crash at any instant (services/StagedCommit.h). The destructor removes the folder and
-// everything in it unless it holds the only copy of an earlier file. Nothing else knows the
-// folder, so its tables write their rows once, when they close. Make it only while holding the
-// work folder's run lock.
+// everything in it unless it holds the only copy of an earlier file. Make it only while holding
+// the work folder's run lock.
 class CarpetaProvisional {
 public:
     // Creates the folder inside CARPETATRABAJO; Error when it cannot be made.
@@ -30,15 +26,13 @@ public:
     // named in RETIRADOS away. Both replace the work folder's files of those names whatever
     // their letter case. A file to be replaced or taken away that another program holds ends
     // with TableError before anything changes; a move that fails puts everything back and ends
-    // with TableError. So does a table of this folder whose rows could not be written. When
-    // even putting back fails, the earlier files stay in this folder for the next run to restore,
-    // and the error says so.
+    // with TableError. When even putting back fails, the earlier files stay in this folder for the
+    // next run to restore, and the error says so.
     void confirmar(const std::vector<std::string>& retirados);
 
 private:
     std::filesystem::path m_carpetaTrabajo;
     std::filesystem::path m_ruta;
-    std::unique_ptr<PrivateFolder> m_privada;
 };
 
 }  // namespace qv

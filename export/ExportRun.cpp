@@ -7,6 +7,7 @@
 
 #include "export/CarpetaProvisional.h"
 #include "export/ExportSteps.h"
+#include "export/TablasDeExportacion.h"
 #include "formats/ExchangeDocument.h"
 #include "formats/WorkTables.h"
 #include "services/Error.h"
@@ -38,36 +39,6 @@ void ensureWorkFolder(const std::filesystem::path& folder) {
     }
 }
 
-// Points the session's work folder, and the table objects bound to it, somewhere else for as
-// long as it lives; they come back on every way out.
-class SesionEnCarpeta {
-public:
-    SesionEnCarpeta(Session& session, const std::filesystem::path& carpeta)
-        : m_session(session), m_original(session.carpetaTrabajo) {
-        try {
-            m_session.enlazarCarpetaTrabajo(carpeta);
-        } catch (...) {
-            volver();  // a table object left open refused half way
-            throw;
-        }
-    }
-    ~SesionEnCarpeta() { volver(); }
-    SesionEnCarpeta(const SesionEnCarpeta&) = delete;
-    SesionEnCarpeta& operator=(const SesionEnCarpeta&) = delete;
-
-private:
-    void volver() noexcept {
-        try {
-            m_session.enlazarCarpetaTrabajo(m_original);
-        } catch (...) {
-            // Only an object left open refuses; the steps close theirs on every path.
-        }
-    }
-
-    Session& m_session;
-    std::filesystem::path m_original;
-};
-
 // Besides the tables it writes, a completed run takes away what the steps delete first: both
 // files of each of its ten tables, and the JORNADAS.DBF of the timetabling program.
 std::vector<std::string> archivosRetirados() {
@@ -79,14 +50,14 @@ std::vector<std::string> archivosRetirados() {
     return nombres;
 }
 
-void runSteps(Session& session, UserPort& port) {
-    TraspasarMaterias(session);
-    TraspasarActividades(session);
-    TraspasarProfesores(session);
-    TraspasarAulas(session);
-    TraspasarCursosYGrupos(session);
-    TraspasarAsignaciones(session);
-    TraspasarJornadasYTramos(session, port);
+void runSteps(Session& session, TablasDeExportacion& nuevas, UserPort& port) {
+    TraspasarMaterias(session, nuevas);
+    TraspasarActividades(session, nuevas);
+    TraspasarProfesores(session, nuevas);
+    TraspasarAulas(session, nuevas);
+    TraspasarCursosYGrupos(session, nuevas);
+    TraspasarAsignaciones(session, nuevas);
+    TraspasarJornadasYTramos(session, nuevas, port);
 }
 
 }  // namespace
@@ -119,13 +90,12 @@ void BExportarClick(Session& session, UserPort& port) {
         // nor read a set half replaced.
         WorkFolderLock unaSolaVez(session.carpetaTrabajo);
         staged::recoverInterrupted(session.carpetaTrabajo);
-        // The steps write into a folder of their own; the work folder changes only once all
-        // seven are done, so a run that fails leaves it as it was.
+        // The tables are written into a folder of their own once all seven steps are done; the
+        // work folder changes only then, so a run that fails leaves it as it was.
         CarpetaProvisional provisional(session.carpetaTrabajo);
-        {
-            SesionEnCarpeta enProvisional(session, provisional.ruta());
-            runSteps(session, port);
-        }
+        TablasDeExportacion nuevas(provisional.ruta(), dateOf(session.reloj()));
+        runSteps(session, nuevas, port);
+        nuevas.escribir();
         provisional.confirmar(archivosRetirados());
     }
 

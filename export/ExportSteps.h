@@ -1,19 +1,21 @@
 #pragma once
 
+#include "export/TablasDeExportacion.h"
 #include "services/Session.h"
 #include "services/UserPort.h"
 
 // The seven steps of an export, in the order the run calls them. Each reads its record groups
-// from session.DocumentoXML and recreates its tables in session.carpetaTrabajo.
+// from session.DocumentoXML and makes its tables anew in NUEVAS; a step that needs an earlier
+// step's table reads it from there.
 namespace qv {
 
-void TraspasarMaterias(Session& session);
-void TraspasarActividades(Session& session);
-void TraspasarProfesores(Session& session);
-void TraspasarAulas(Session& session);
-void TraspasarCursosYGrupos(Session& session);
-void TraspasarAsignaciones(Session& session);
+void TraspasarMaterias(Session& session, TablasDeExportacion& nuevas);
+void TraspasarActividades(Session& session, TablasDeExportacion& nuevas);
+void TraspasarProfesores(Session& session, TablasDeExportacion& nuevas);
+void TraspasarAulas(Session& session, TablasDeExportacion& nuevas);
+void TraspasarCursosYGrupos(Session& session, TablasDeExportacion& nuevas);
+void TraspasarAsignaciones(Session& session, TablasDeExportacion& nuevas);
 // Asks PORT for the hour template when the document holds more than one school day.
-void TraspasarJornadasYTramos(Session& session, UserPort& port);
+void TraspasarJornadasYTramos(Session& session, TablasDeExportacion& nuevas, UserPort& port);
 
 }  // namespace qv

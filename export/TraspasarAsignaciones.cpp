@@ -18,10 +18,10 @@ std::string formaComparable(std::string_view nombre) {
 
 // ASIGNOMT's codes by comparable name; the first row of each name wins, as a search from the
 // first row would, even when its code is empty.
-std::map<std::string, std::string> leerCodigos(Table& asignomt) {
+std::map<std::string, std::string> leerCodigos(const TableWriter& asignomt) {
     std::map<std::string, std::string> codigos;
-    for (asignomt.first(); !asignomt.eof(); asignomt.next()) {
-        codigos.emplace(formaComparable(asignomt.asString("NOMBRE")), asignomt.asString("COD"));
+    for (std::size_t fila = 0; fila < asignomt.rowCount(); ++fila) {
+        codigos.emplace(formaComparable(asignomt.text(fila, "NOMBRE")), asignomt.text(fila, "COD"));
     }
     return codigos;
 }
@@ -34,12 +34,12 @@ struct Grupo {
 };
 
 // GRUPOST's groups by course key, each course's in table order.
-std::map<std::string, std::vector<Grupo>> leerGrupos(Table& grupost) {
+std::map<std::string, std::vector<Grupo>> leerGrupos(const TableWriter& grupost) {
     std::map<std::string, std::vector<Grupo>> grupos;
-    for (grupost.first(); !grupost.eof(); grupost.next()) {
-        grupos[grupost.asString("CLAVECURSO")].push_back(
-            Grupo{grupost.asString("ABREV"), grupost.asString("NIVEL"), grupost.asString("CURSO"),
-                  grupost.asString("GRUPO")});
+    for (std::size_t fila = 0; fila < grupost.rowCount(); ++fila) {
+        grupos[grupost.text(fila, "CLAVECURSO")].push_back(
+            Grupo{grupost.text(fila, "ABREV"), grupost.text(fila, "NIVEL"),
+                  grupost.text(fila, "CURSO"), grupost.text(fila, "GRUPO")});
     }
     return grupos;
 }
@@ -69,16 +69,11 @@ Carga cargaSemanal(const std::string& minutos) {
 
 }  // namespace
 
-void TraspasarAsignaciones(Session& session) {
-    Table::removeFiles(session.carpetaTrabajo, tablas::ASIGT.name);
-    crearTabla(session, tablas::ASIGT);
-    Table asigt = tablaDeTrabajo(session, tablas::ASIGT);
-    TablaAbierta abiertaAsigt(asigt, OpenMode::Shared);
-
-    TablaAbierta abiertaGrupos(session.wwTableGrupos, OpenMode::Exclusive);
-    TablaAbierta abiertaNombres(session.wwTableNomAsg, OpenMode::Exclusive);
-    const std::map<std::string, std::string> codigos = leerCodigos(session.wwTableNomAsg);
-    const std::map<std::string, std::vector<Grupo>> grupos = leerGrupos(session.wwTableGrupos);
+void TraspasarAsignaciones(Session& session, TablasDeExportacion& nuevas) {
+    TableWriter& asigt = nuevas.crear(tablas::ASIGT);
+    const std::map<std::string, std::string> codigos = leerCodigos(nuevas.tabla(tablas::ASIGNOMT));
+    const std::map<std::string, std::vector<Grupo>> grupos =
+        leerGrupos(nuevas.tabla(tablas::GRUPOST));
 
     for (const Registro& registro : registrosDelDocumento(session, "MATERIAS")) {
         if (!registro.leible()) {
@@ -113,13 +108,8 @@ void TraspasarAsignaciones(Session& session) {
             asigt.setString("CLAVE", clave);
             asigt.setString("CLAVECURSO", claveCurso);
             asigt.setString("CTAREA", "513");
-            asigt.post();
         }
     }
-
-    abiertaAsigt.cerrar();
-    abiertaNombres.cerrar();
-    abiertaGrupos.cerrar();
 }
 
 }  // namespace qv

@@ -5,16 +5,12 @@
 
 namespace qv {
 
-void TraspasarAulas(Session& session) {
-    Table::removeFiles(session.carpetaTrabajo, tablas::AULAT.name);
+void TraspasarAulas(Session& session, TablasDeExportacion& nuevas) {
     AbreviaturasEmitidas emitidas;
     // Rooms number on a stem of two characters, not three.
     NumeracionCodigos numeracion(2);
-    crearTabla(session, tablas::AULAT);
-
     const std::vector<Registro> registros = registrosDelDocumento(session, "DEPENDENCIAS");
-    Table aulat = tablaDeTrabajo(session, tablas::AULAT);
-    TablaAbierta abierta(aulat, OpenMode::Shared);
+    TableWriter& aulat = nuevas.crear(tablas::AULAT);
     const auto emitida = [&](const std::string& c) { return emitidas.contiene(c); };
 
     for (const Registro& registro : registros) {
@@ -34,10 +30,7 @@ void TraspasarAulas(Session& session) {
         aulat.setString("ABREV", codigo);
         aulat.setString("NOMBRE", nombre);
         aulat.setString("DEPCENTRO", "");
-        aulat.post();
     }
-
-    abierta.cerrar();
 }
 
 }  // namespace qv

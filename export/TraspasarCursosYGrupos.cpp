@@ -7,6 +7,7 @@
 #include "export/CodigosUnicos.h"
 #include "export/ExportSteps.h"
 #include "formats/WorkTables.h"
+#include "services/Table.h"
 #include "services/Text.h"
 
 namespace qv {
@@ -95,7 +96,7 @@ struct Curso {
     std::string estudio;
 };
 
-void trasladarCursos(const std::vector<Registro>& registros, Table& cursost,
+void trasladarCursos(const std::vector<Registro>& registros, TableWriter& cursost,
                      TablaNiveles& niveles) {
     for (const Registro& registro : registros) {
         if (!registro.leible()) {
@@ -110,17 +111,16 @@ void trasladarCursos(const std::vector<Registro>& registros, Table& cursost,
         cursost.setString("CURSO", registro.valor(1).substr(0, 1));
         cursost.setString("CLAVE", clave);
         cursost.setString("ESTUD", nivel ? nivel->estudio : std::string());
-        cursost.post();
     }
 }
 
 // CURSOST as written, by CLAVE; the first row of each key wins, as a search from the first row.
-std::map<std::string, Curso> leerCursos(Table& cursost) {
+std::map<std::string, Curso> leerCursos(const TableWriter& cursost) {
     std::map<std::string, Curso> cursos;
-    for (cursost.first(); !cursost.eof(); cursost.next()) {
-        cursos.emplace(
-            cursost.asString("CLAVE"),
-            Curso{cursost.asString("NIVEL"), cursost.asString("CURSO"), cursost.asString("ESTUD")});
+    for (std::size_t fila = 0; fila < cursost.rowCount(); ++fila) {
+        cursos.emplace(cursost.text(fila, "CLAVE"),
+                       Curso{cursost.text(fila, "NIVEL"), cursost.text(fila, "CURSO"),
+                             cursost.text(fila, "ESTUD")});
     }
     return cursos;
 }
@@ -146,7 +146,7 @@ std::string descripcion(const std::string& nombre, const std::string& grupo, con
     return " " + curso.nivel + " " + curso.curso + " " + grupo;
 }
 
-void trasladarGrupos(const std::vector<Registro>& registros, Table& grupost,
+void trasladarGrupos(const std::vector<Registro>& registros, TableWriter& grupost,
                      const std::map<std::string, Curso>& cursos) {
     AbreviaturasEmitidas emitidas;
     NumeracionCodigos numeracion(3);
@@ -178,38 +178,26 @@ void trasladarGrupos(const std::vector<Registro>& registros, Table& grupost,
         grupost.setString("CLAVE", clave);
         grupost.setString("CLAVECURSO", claveCurso);
         grupost.setString("DESCRIP", descripcion(nombre, grupo, curso));
-        grupost.post();
     }
 }
 
 }  // namespace
 
-void TraspasarCursosYGrupos(Session& session) {
-    Table::removeFiles(session.carpetaTrabajo, tablas::GRUPOST.name);
-    Table::removeFiles(session.carpetaTrabajo, tablas::CURSOST.name);
-    crearTabla(session, tablas::CURSOST);
-    crearTabla(session, tablas::GRUPOST);
-
+void TraspasarCursosYGrupos(Session& session, TablasDeExportacion& nuevas) {
     const std::vector<Registro> cursosDelCentro =
         registrosDelDocumento(session, "CURSOS_DEL_CENTRO");
-    Table cursost = tablaDeTrabajo(session, tablas::CURSOST);
-    TablaAbierta abiertaCursost(cursost, OpenMode::Shared);
-
-    session.wwTableNIVELEX.setLocation(session.carpetaPrograma, "NIVELCAN.dbf");
+    TableWriter& cursost = nuevas.crear(tablas::CURSOST);
+    TableWriter& grupost = nuevas.crear(tablas::GRUPOST);
     {
-        TablaAbierta abiertaNiveles(session.wwTableNIVELEX, OpenMode::Shared);
-        TablaNiveles niveles(session.wwTableNIVELEX);
+        Table nivelcan(session.carpetaPrograma, "NIVELCAN.dbf", "wwTableNIVELEX");
+        nivelcan.open(OpenMode::Shared);
+        TablaNiveles niveles(nivelcan);
         trasladarCursos(cursosDelCentro, cursost, niveles);
-        abiertaNiveles.cerrar();
+        nivelcan.close();
     }
 
     const std::vector<Registro> unidades = registrosDelDocumento(session, "UNIDADES");
-    Table grupost = tablaDeTrabajo(session, tablas::GRUPOST);
-    TablaAbierta abiertaGrupost(grupost, OpenMode::Shared);
     trasladarGrupos(unidades, grupost, leerCursos(cursost));
-
-    abiertaGrupost.cerrar();
-    abiertaCursost.cerrar();
 }
 
 }  // namespace qv

@@ -1,12 +1,12 @@
+#include <algorithm>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "export/ApoyoPasos.h"
 #include "export/ExportSteps.h"
 #include "formats/ExchangeDocument.h"
 #include "formats/WorkTables.h"
-#include "services/Table.h"
 #include "services/Text.h"
 
 // Days, time slots and periods: one school day's slots become the hours of every day of the
@@ -48,16 +48,6 @@ std::string textoHora(int minutos) {
     return dosCifras(horas) + ":" + dosCifras(resto);
 }
 
-// Step 1 to 4: the old grids go, the three tables come back empty. The old JORNADAS.DBF goes
-// with the run's commit, not here.
-void recrearTablas(const Session& session) {
-    Table::removeFiles(session.carpetaTrabajo, tablas::DIASHORAST.name);
-    Table::removeFiles(session.carpetaTrabajo, tablas::DIASHORAST2.name);
-    crearTabla(session, tablas::DIASHORAST);
-    crearTabla(session, tablas::DIASHORAST2);
-    crearTabla(session, tablas::PERIODOS);
-}
-
 Plantilla elegirJornadaPlantilla(Session& session, UserPort& port) {
     std::vector<Registro> jornadas = registrosDe(*session.DocumentoXML, "JORNADAS_ESCOLARES");
     Plantilla plantilla;
@@ -77,9 +67,7 @@ Plantilla elegirJornadaPlantilla(Session& session, UserPort& port) {
 }
 
 // Seven rows per slot of the chosen school day; HORA is the slot's place among all slots.
-void repartirTramos(Session& session, const Plantilla& plantilla) {
-    Table tabla = tablaDeTrabajo(session, tablas::DIASHORAST2);
-    tabla.open(OpenMode::Shared);
+void repartirTramos(Session& session, const Plantilla& plantilla, TableWriter& tabla) {
     int contador = 1;
     for (const Registro& tramo : registrosDe(*session.DocumentoXML, "TRAMOS_HORARIOS")) {
         if (!tramo.leible()) {
@@ -107,51 +95,53 @@ void repartirTramos(Session& session, const Plantilla& plantilla) {
                 tabla.setString("HORAHASTA", textoHora(fin));
                 tabla.setString("MINUTOS", std::to_string(static_cast<long long>(fin) - inicio));
                 tabla.setInteger("ORDEN", inicio);
-                tabla.post();
             }
         }
         ++contador;
     }
-    tabla.close();
+}
+
+// DIASHORAST2's rows by start time (ORDEN), rows of equal start in the order they were written:
+// the order its ORDEN index gives.
+std::vector<std::size_t> porHoraDeInicio(const TableWriter& origen) {
+    std::vector<std::pair<long long, std::size_t>> claves;
+    for (std::size_t fila = 0; fila < origen.rowCount(); ++fila) {
+        claves.emplace_back(std::stoll(origen.text(fila, "ORDEN")), fila);
+    }
+    std::sort(claves.begin(), claves.end());
+    std::vector<std::size_t> orden;
+    for (const auto& [inicio, fila] : claves) {
+        orden.push_back(fila);
+    }
+    return orden;
 }
 
 // Hours by rank of start time: equal starts share an hour, and there are no gaps.
-void numerarHoras(Session& session) {
-    Table origen = tablaDeTrabajo(session, tablas::DIASHORAST2);
-    origen.open(OpenMode::Shared);
-    origen.setIndexName("ORDEN");
-    origen.first();
-    int anterior = origen.eof() ? 0 : origen.asInteger("ORDEN");
+void numerarHoras(const TableWriter& origen, TableWriter& destino) {
+    const std::vector<std::size_t> orden = porHoraDeInicio(origen);
+    long long anterior = orden.empty() ? 0 : std::stoll(origen.text(orden.front(), "ORDEN"));
     int hora = 1;
-
-    Table destino = tablaDeTrabajo(session, tablas::DIASHORAST);
-    destino.open(OpenMode::Shared);
-    for (; !origen.eof(); origen.next()) {
-        const int orden = origen.asInteger("ORDEN");
-        if (orden > anterior) {
+    for (const std::size_t fila : orden) {
+        const long long inicio = std::stoll(origen.text(fila, "ORDEN"));
+        if (inicio > anterior) {
             ++hora;
-            anterior = orden;
+            anterior = inicio;
         }
-        const std::string dia = origen.asString("DIA");
+        const std::string dia = origen.text(fila, "DIA");
         destino.append();
         destino.setString("DIHO", dia + std::to_string(hora));
-        destino.setString("CODDIHO", origen.asString("CODDIHO"));
+        destino.setString("CODDIHO", origen.text(fila, "CODDIHO"));
         destino.setString("DIA", dia);
         destino.setString("TEXTODIA", "");
         destino.setString("HORA", std::to_string(hora));
         for (const char* campo : {"TEXTOHOR", "HORADESDE", "HORAHASTA", "MINUTOS"}) {
-            destino.setString(campo, origen.asString(campo));
+            destino.setString(campo, origen.text(fila, campo));
         }
-        destino.post();
     }
-    destino.close();
-    origen.close();
 }
 
 // Every school-day record with the chosen key, whatever its number of items.
-void traspasarPeriodos(Session& session, const Plantilla& plantilla) {
-    Table tabla = tablaDeTrabajo(session, tablas::PERIODOS);
-    tabla.open(OpenMode::Shared);
+void traspasarPeriodos(Session& session, const Plantilla& plantilla, TableWriter& tabla) {
     for (const Registro& jornada : registrosDe(*session.DocumentoXML, "JORNADAS_ESCOLARES")) {
         const std::string clave = jornada.valor(0);
         if (!plantilla.coincide(clave)) {
@@ -162,19 +152,20 @@ void traspasarPeriodos(Session& session, const Plantilla& plantilla) {
         tabla.setString("JORNADA", jornada.valor(1));
         tabla.setString("FECINI", jornada.valor(2));
         tabla.setString("FECFIN", jornada.valor(3));
-        tabla.post();
     }
-    tabla.close();
 }
 
 }  // namespace
 
-void TraspasarJornadasYTramos(Session& session, UserPort& port) {
-    recrearTablas(session);
+void TraspasarJornadasYTramos(Session& session, TablasDeExportacion& nuevas, UserPort& port) {
+    // The old JORNADAS.DBF goes with the run's commit.
+    TableWriter& diasHoras = nuevas.crear(tablas::DIASHORAST);
+    TableWriter& tramos = nuevas.crear(tablas::DIASHORAST2);
+    TableWriter& periodos = nuevas.crear(tablas::PERIODOS);
     const Plantilla plantilla = elegirJornadaPlantilla(session, port);
-    repartirTramos(session, plantilla);
-    numerarHoras(session);
-    traspasarPeriodos(session, plantilla);
+    repartirTramos(session, plantilla, tramos);
+    numerarHoras(tramos, diasHoras);
+    traspasarPeriodos(session, plantilla, periodos);
 }
 
 }  // namespace qv

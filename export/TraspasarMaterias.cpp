@@ -52,31 +52,28 @@ void anotarMateria(Session& session, const Materia& m) {
     session.CodigosNombres.insert(m.codigoLargo + m.nombre);
 }
 
-// The rows this step has written to one table, by the texts of two of their fields as the table
-// reads them back, so that Table::locate on those fields is answered without a scan: the first row
-// of a key wins, the values compare with the blanks that pad them set aside, and a value longer
-// than its field never matches. Each row is noted right after its post, while it is current.
+// The rows this step has written to one table, by the texts of two of their fields as a reader
+// of the file reads them, so that "the first row whose two fields equal these values" is
+// answered without a scan: the first row of a key wins, the values compare with the blanks that
+// pad them set aside, and a value longer than its field never matches.
 class FilasEscritas {
 public:
-    FilasEscritas(Table& tabla, std::string campo1, std::string campo2, std::string campoValor)
+    FilasEscritas(TableWriter& tabla, std::string campo1, std::string campo2,
+                  std::string campoValor)
         : m_tabla(tabla),
           m_campos{std::move(campo1), std::move(campo2)},
-          m_campoValor(std::move(campoValor)) {
-        for (const FieldDef& f : m_tabla.fields()) {
-            for (int i = 0; i < 2; ++i) {
-                if (f.name == m_campos[i]) {
-                    m_anchos[i] = f.width;
-                }
-            }
-        }
+          m_campoValor(std::move(campoValor)),
+          m_anchos{tabla.width(m_campos[0]), tabla.width(m_campos[1])} {}
+
+    // Notes the table's last row.
+    void anotarUltima() {
+        const std::size_t fila = m_tabla.rowCount() - 1;
+        m_primera.emplace(
+            std::pair(m_tabla.text(fila, m_campos[0]), m_tabla.text(fila, m_campos[1])),
+            m_tabla.text(fila, m_campoValor));
     }
 
-    void anotarFilaActual() {
-        m_primera.emplace(std::pair(m_tabla.asString(m_campos[0]), m_tabla.asString(m_campos[1])),
-                          m_tabla.asString(m_campoValor));
-    }
-
-    // The value field of the first row that a locate on both fields would find, or nothing.
+    // The value field of the first row whose two fields equal these values, or nothing.
     const std::string* localizar(const std::string& valor1, const std::string& valor2) const {
         if (valor1.size() > m_anchos[0] || valor2.size() > m_anchos[1]) {
             return nullptr;
@@ -87,24 +84,24 @@ public:
     }
 
 private:
-    Table& m_tabla;
+    TableWriter& m_tabla;
     std::string m_campos[2];
     std::string m_campoValor;
-    std::size_t m_anchos[2] = {0, 0};
+    std::size_t m_anchos[2];
     std::map<std::pair<std::string, std::string>, std::string> m_primera;
 };
 
 // The two tables of the subjects step with what has been written to them: ASIGNOMT by CODLARGO
 // and NOMBRE (giving its COD), ASIGNOMT2 by MATERIA and OFERTAMATRI.
 struct TablasDeMaterias {
-    TablasDeMaterias(Table& nombres, Table& deCurso)
+    TablasDeMaterias(TableWriter& nombres, TableWriter& deCurso)
         : asignomt(nombres),
           asignomt2(deCurso),
           nombresEscritos(nombres, "CODLARGO", "NOMBRE", "COD"),
           materiasEscritas(deCurso, "MATERIA", "OFERTAMATRI", "COD") {}
 
-    Table& asignomt;
-    Table& asignomt2;
+    TableWriter& asignomt;
+    TableWriter& asignomt2;
     FilasEscritas nombresEscritos;
     FilasEscritas materiasEscritas;
 };
@@ -115,8 +112,7 @@ void agregarNombre(TablasDeMaterias& t, const std::string& cod, const Materia& m
     t.asignomt.setString("CODLARGO", m.codigoLargo);
     t.asignomt.setString("NOMBRE", m.nombre);
     t.asignomt.setBoolean("ESTAREA", false);
-    t.asignomt.post();
-    t.nombresEscritos.anotarFilaActual();
+    t.nombresEscritos.anotarUltima();
 }
 
 void agregarMateriaDeCurso(TablasDeMaterias& t, const std::string& cod, const Materia& m) {
@@ -127,13 +123,11 @@ void agregarMateriaDeCurso(TablasDeMaterias& t, const std::string& cod, const Ma
     t.asignomt2.setString("MATERIA", m.clave);
     t.asignomt2.setString("OFERTAMATRI", m.ofertaMatricula);
     t.asignomt2.setBoolean("ESTAREA", false);
-    t.asignomt2.post();
-    t.materiasEscritas.anotarFilaActual();
+    t.materiasEscritas.anotarUltima();
 }
 
 // A repeated subject offered in another course gets one more ASIGNOMT2 row under the code of
-// its ASIGNOMT row. Both searches compare with the values as stored, cut to their fields; they
-// are answered from the rows this step wrote, which are all the rows of both tables.
+// its ASIGNOMT row. Both searches compare with the values as stored, cut to their fields.
 void trasladarRepetida(TablasDeMaterias& t, const Materia& m) {
     if (t.materiasEscritas.localizar(m.clave, m.ofertaMatricula)) {
         return;
@@ -147,17 +141,9 @@ void trasladarRepetida(TablasDeMaterias& t, const Materia& m) {
 
 }  // namespace
 
-void TraspasarMaterias(Session& session) {
-    recrearTabla(session, tablas::ASIGNOMT);
-    recrearTabla(session, tablas::ASIGNOMT2);
-
+void TraspasarMaterias(Session& session, TablasDeExportacion& nuevas) {
     const std::vector<Registro> registros = registrosDelDocumento(session, "MATERIAS");
-    Table asignomt = tablaDeTrabajo(session, tablas::ASIGNOMT);
-    Table asignomt2 = tablaDeTrabajo(session, tablas::ASIGNOMT2);
-    TablaAbierta abiertaAsignomt(asignomt, OpenMode::Shared);
-    TablaAbierta abiertaAsignomt2(asignomt2, OpenMode::Shared);
-
-    TablasDeMaterias tablas(asignomt, asignomt2);
+    TablasDeMaterias escritas(nuevas.crear(tablas::ASIGNOMT), nuevas.crear(tablas::ASIGNOMT2));
     vaciarListas(session);
     NumeracionCodigos numeracion(3);
     const auto asignado = [&](const std::string& k) {
@@ -170,7 +156,7 @@ void TraspasarMaterias(Session& session) {
         }
         const Materia m = leerMateria(registro);
         if (esRepetida(session, m)) {
-            trasladarRepetida(tablas, m);
+            trasladarRepetida(escritas, m);
             continue;
         }
         anotarMateria(session, m);
@@ -178,18 +164,14 @@ void TraspasarMaterias(Session& session) {
         const std::string clave = numeracion.primeroLibre(m.codigoBase, asignado);
         const std::string cod = acortarCodigo(clave);
         session.CodigosAsignados.insert(clave);
-        agregarNombre(tablas, cod, m);
-        agregarMateriaDeCurso(tablas, cod, m);
+        agregarNombre(escritas, cod, m);
+        agregarMateriaDeCurso(escritas, cod, m);
     }
-
-    abiertaAsignomt2.cerrar();
-    abiertaAsignomt.cerrar();
 }
 
-void TraspasarActividades(Session& session) {
+void TraspasarActividades(Session& session, TablasDeExportacion& nuevas) {
     const std::vector<Registro> registros = registrosDelDocumento(session, "ACTIVIDADES");
-    Table asignomt = tablaDeTrabajo(session, tablas::ASIGNOMT);
-    TablaAbierta abierta(asignomt, OpenMode::Shared);
+    TableWriter& asignomt = nuevas.tabla(tablas::ASIGNOMT);
 
     // Activity codes are taken as they come: they are neither numbered nor compared with the
     // subjects' codes.
@@ -205,10 +187,8 @@ void TraspasarActividades(Session& session) {
         asignomt.setString("NOMBRE", nombre);
         asignomt.setString("CODTAREA", codigo);
         asignomt.setBoolean("ESTAREA", true);
-        asignomt.post();
     }
 
-    abierta.cerrar();
     vaciarListas(session);
 }
 

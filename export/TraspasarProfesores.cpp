@@ -33,15 +33,11 @@ NombreEIniciales nombreEIniciales(const Registro& registro) {
 
 }  // namespace
 
-void TraspasarProfesores(Session& session) {
-    Table::removeFiles(session.carpetaTrabajo, tablas::PROFT.name);
+void TraspasarProfesores(Session& session, TablasDeExportacion& nuevas) {
     AbreviaturasEmitidas emitidas;
     NumeracionCodigos numeracion(3);
-    crearTabla(session, tablas::PROFT);
-
     const std::vector<Registro> registros = registrosDelDocumento(session, "EMPLEADOS");
-    Table proft = tablaDeTrabajo(session, tablas::PROFT);
-    TablaAbierta abierta(proft, OpenMode::Shared);
+    TableWriter& proft = nuevas.crear(tablas::PROFT);
     const auto emitida = [&](const std::string& a) { return emitidas.contiene(a); };
 
     for (const Registro& registro : registros) {
@@ -61,10 +57,7 @@ void TraspasarProfesores(Session& session) {
         proft.setString("DEPART", registro.valor(2));
         proft.setString("X_EMPLEADO", registro.valor(0));
         proft.setString("F_TOMAPOS", registro.valor(1));
-        proft.post();
     }
-
-    abierta.cerrar();
 }
 
 }  // namespace qv

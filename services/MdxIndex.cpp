@@ -7,6 +7,7 @@
 #include "services/DbfValue.h"
 #include "services/Error.h"
 #include "services/LittleEndian.h"
+#include "services/Text.h"
 
 namespace qv::mdx {
 
@@ -281,6 +282,21 @@ IndexFile parse(std::string_view file, const std::string& displayPath) {
         index.tags.push_back(std::move(tag));
     }
     return index;
+}
+
+Tag tagFor(const std::string& name, const dbf::Field& field, const CalendarDate& created) {
+    Tag tag;
+    tag.name = upperAZ(name);
+    tag.expression = field.name;
+    tag.created = created;
+    if (dbf::isNumeric(field)) {
+        tag.keyType = 'N';
+        tag.keyLength = kBcdKeyLength;
+    } else {
+        tag.keyType = 'C';
+        tag.keyLength = field.width;
+    }
+    return tag;
 }
 
 std::string keyFor(const dbf::Field& field, std::string_view raw, const Tag& tag) {

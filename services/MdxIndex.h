@@ -60,6 +60,10 @@ int maxKeysPerNode(int keyLength);
 // Reads the header and tag descriptions; TableError naming displayPath when damaged.
 IndexFile parse(std::string_view file, const std::string& displayPath);
 
+// The tag an index named NAME on FIELD gets: character fields keyed by their bytes, numbers as
+// BCD.
+Tag tagFor(const std::string& name, const dbf::Field& field, const CalendarDate& created);
+
 // The key of a field value for a tag of that field.
 std::string keyFor(const dbf::Field& field, std::string_view raw, const Tag& tag);
 

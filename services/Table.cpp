@@ -25,6 +25,7 @@
 #include "services/Paths.h"
 #include "services/PrivateFolder.h"
 #include "services/RowStore.h"
+#include "services/TableWriter.h"
 #include "services/Text.h"
 
 namespace qv {
@@ -141,92 +142,6 @@ std::optional<FilterSpec> parseFilter(std::string_view expression) {
         return std::nullopt;
     }
     return filtro;
-}
-
-bool validFieldName(const std::string& name) {
-    if (name.empty() || !std::isalpha(static_cast<unsigned char>(name[0]))) {
-        return false;
-    }
-    return std::all_of(name.begin(), name.end(), [](char c) {
-        return (static_cast<unsigned char>(c) < 0x80 &&
-                std::isalnum(static_cast<unsigned char>(c))) ||
-               c == '_';
-    });
-}
-
-[[noreturn]] void cannotCreate(const fs::path& path, const std::string& reason) {
-    throw TableError("No se puede crear la tabla " + path.string() + ": " + reason, path.string());
-}
-
-// Writes CONTENT to a new temporary file in FOLDER and answers its path; DURABLE has it reach
-// the disk before it is renamed into place.
-fs::path writeTemporary(const fs::path& folder, const std::string& name, std::string_view content,
-                        const fs::path& target, bool durable) {
-    std::string pattern = (folder / ("." + name + ".XXXXXX")).string();
-    int fd = ::mkstemp(pattern.data());
-    if (fd < 0) {
-        cannotCreate(target, systemErrorText(errno));
-    }
-    int error = 0;
-    bool written = writeAll(fd, content, 0, error);
-    if (written && durable && ::fsync(fd) != 0) {
-        error = errno;
-        written = false;
-    }
-    // A table is an ordinary user file: mkstemp's 0600 would hide it from the other program.
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd, 0666 & ~mask);
-    if (::close(fd) != 0 && written) {
-        error = errno;
-        written = false;
-    }
-    if (!written) {
-        ::unlink(pattern.c_str());
-        cannotCreate(target, systemErrorText(error));
-    }
-    return pattern;
-}
-
-dbf::Field physicalField(const FieldDef& def, bool level7) {
-    dbf::Field field;
-    field.name = upperAZ(def.name);
-    switch (def.kind) {
-        case FieldKind::Text:
-            field.type = 'C';
-            field.width = def.width;
-            break;
-        case FieldKind::Integer:
-            field.type = level7 ? 'I' : 'N';
-            field.width = level7 ? 4 : dbf::kIntegerWidth;
-            break;
-        case FieldKind::Float:
-            field.type = level7 ? 'O' : 'N';
-            field.width = level7 ? 8 : dbf::kFloatWidth;
-            field.decimals = level7 ? 0 : dbf::kFloatDecimals;
-            break;
-        case FieldKind::Logical:
-            field.type = 'L';
-            field.width = 1;
-            break;
-    }
-    return field;
-}
-
-// The key a tag on this field gets: character fields by their bytes, numbers as BCD.
-mdx::Tag tagFor(const IndexDef& def, const dbf::Field& field, const CalendarDate& today) {
-    mdx::Tag tag;
-    tag.name = upperAZ(def.name);
-    tag.expression = field.name;
-    tag.created = today;
-    if (dbf::isNumeric(field)) {
-        tag.keyType = 'N';
-        tag.keyLength = kBcdKeyLength;
-    } else {
-        tag.keyType = 'C';
-        tag.keyLength = field.width;
-    }
-    return tag;
 }
 
 }  // namespace
@@ -404,7 +319,7 @@ struct Table::Impl {
             bool usable = tag.plain && field >= 0;
             if (usable) {
                 const dbf::Field& f = header.fields[static_cast<size_t>(field)];
-                mdx::Tag expected = tagFor({tag.name, f.name}, f, tag.created);
+                mdx::Tag expected = mdx::tagFor(tag.name, f, tag.created);
                 usable = (tag.keyType == expected.keyType && tag.keyLength == expected.keyLength) ||
                          (tag.keyType == 'D' && f.type == 'D');
             }
@@ -878,127 +793,9 @@ void Table::create(const fs::path& folder, const TableSchema& schema) {
 void Table::create(const fs::path& folder, const std::string& fileName,
                    const std::vector<FieldDef>& fields, const std::vector<IndexDef>& indexes,
                    const DateSource& today) {
-    // The new files get the names as given; an earlier table whose name differs only in
-    // letter case is the same table to the other program, so it is replaced too.
-    const fs::path target = folder / fileName;
-    const fs::path earlier = findFile(folder, fileName);
-    const CalendarDate date = today ? today() : localToday();
-
-    if (fields.empty()) {
-        cannotCreate(target, "no tiene campos");
-    }
-    if (fields.size() > static_cast<size_t>(dbf::kMaxFields)) {
-        cannotCreate(target, "tiene más de " + std::to_string(dbf::kMaxFields) + " campos");
-    }
-    bool level7 = false;
-    std::set<std::string> names;
-    for (const FieldDef& def : fields) {
-        if (!validFieldName(def.name) || def.name.size() > static_cast<size_t>(dbf::kMaxLongName)) {
-            cannotCreate(target, "el nombre de campo " + inQuotes(def.name) + " no es válido");
-        }
-        if (!names.insert(upperAZ(def.name)).second) {
-            cannotCreate(target, "el campo " + def.name + " está repetido");
-        }
-        if (def.kind == FieldKind::Text && (def.width < 1 || def.width > dbf::kMaxTextWidth)) {
-            cannotCreate(target, "el campo " + def.name + " tiene una longitud de " +
-                                     std::to_string(def.width) + " (de 1 a " +
-                                     std::to_string(dbf::kMaxTextWidth) + ")");
-        }
-        level7 = level7 || def.name.size() > static_cast<size_t>(dbf::kMaxShortName);
-    }
-
-    dbf::Header header;
-    header.version = level7 ? dbf::kVersionDbase7 : dbf::kVersionDbase4;
-    header.updated = date;
-    header.languageDriver = dbf::kLanguageDriverWinUs;
-    for (const FieldDef& def : fields) {
-        header.fields.push_back(physicalField(def, level7));
-    }
-
-    if (indexes.size() > static_cast<size_t>(mdx::kMaxTags)) {
-        cannotCreate(target, "tiene más de " + std::to_string(mdx::kMaxTags) + " índices");
-    }
-    mdx::IndexFile index;
-    index.tableName = upperAZ(target.stem().string());
-    index.created = date;
-    std::set<std::string> tagNames;
-    for (const IndexDef& def : indexes) {
-        std::string tagName = upperAZ(def.name);
-        if (!validFieldName(tagName) || tagName.size() > static_cast<size_t>(mdx::kMaxTagName)) {
-            cannotCreate(target, "el nombre de índice " + inQuotes(def.name) + " no es válido");
-        }
-        if (!tagNames.insert(tagName).second) {
-            cannotCreate(target, "el índice " + def.name + " está repetido");
-        }
-        auto found =
-            std::find_if(header.fields.begin(), header.fields.end(),
-                         [&](const dbf::Field& f) { return sameNameAZ(f.name, def.field); });
-        if (found == header.fields.end()) {
-            cannotCreate(target, "el índice " + def.name + " usa el campo " + def.field +
-                                     ", que la tabla no tiene");
-        }
-        mdx::Tag tag = tagFor(def, *found, date);
-        if (tag.keyLength > mdx::kMaxCharacterKey) {
-            cannotCreate(target, "el campo " + found->name + " es demasiado largo para un índice");
-        }
-        found->mdxFlag = true;
-        index.tags.push_back(std::move(tag));
-    }
-    header.productionMdx = !index.tags.empty();
-    dbf::computeLayout(header);
-    if (header.recordLength > 0xFFFF - 1) {
-        cannotCreate(target, "las filas miden más de 65534 bytes");
-    }
-
-    const fs::path mdxTarget = folder / (target.stem().string() + ".MDX");
-    const fs::path earlierMdx = indexPathFor(target);
-    for (const fs::path& held : {target, earlier}) {
-        if (isFileLocked(held)) {
-            cannotCreate(target, inUseText());
-        }
-    }
-    for (const fs::path& held : {mdxTarget, earlierMdx}) {
-        if (isFileLocked(held)) {
-            cannotCreate(target, inUseText(held));
-        }
-    }
-
-    // A private folder's files are thrown away or moved as a whole: forcing each empty table to
-    // the disk on its own protects nothing there.
-    const bool durable = !privateFolderIdentity(folder);
-    std::string content = dbf::serializeHeader(header) + dbf::kEndMarker;
-    fs::path dbfTemp = writeTemporary(folder, target.filename().string(), content, target, durable);
-    fs::path mdxTemp;
-    if (!index.tags.empty()) {
-        try {
-            mdxTemp = writeTemporary(folder, mdxTarget.filename().string(),
-                                     mdx::build(index, {}, date), target, durable);
-        } catch (...) {
-            ::unlink(dbfTemp.c_str());
-            throw;
-        }
-        if (::rename(mdxTemp.c_str(), mdxTarget.c_str()) != 0) {
-            int error = errno;
-            ::unlink(mdxTemp.c_str());
-            ::unlink(dbfTemp.c_str());
-            cannotCreate(target, systemErrorText(error));
-        }
-    }
-    if (::rename(dbfTemp.c_str(), target.c_str()) != 0) {
-        int error = errno;
-        ::unlink(dbfTemp.c_str());
-        cannotCreate(target, systemErrorText(error));
-    }
-    if (earlier != target && fileExists(earlier)) {
-        ::unlink(earlier.c_str());
-    }
-    // An index of an earlier table of this name no longer belongs to anything.
-    for (const fs::path& stale : {earlierMdx, mdxTarget}) {
-        bool ours = !index.tags.empty() && stale == mdxTarget;
-        if (!ours && fileExists(stale) && !isFileLocked(stale)) {
-            ::unlink(stale.c_str());
-        }
-    }
+    const TableSchema schema{fs::path(fileName).stem().string(), fields, indexes};
+    TableWriter writer(folder / fileName, schema, today ? today() : localToday());
+    writer.replace();
 }
 
 void Table::removeFiles(const fs::path& folder, const std::string& tableName) {

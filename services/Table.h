@@ -11,17 +11,11 @@
 #include "services/DbfHeader.h"
 #include "services/TableReader.h"
 #include "services/TableSchema.h"
+#include "services/TableWriter.h"
 
 namespace qv {
 
 enum class TableState { Inactive, Browse, Edit, Insert };
-
-// How far a table may grow. Appending past either limit is refused before anything is written
-// or kept, so a table never holds more than a dBase engine can open, in the file or in memory.
-struct TableLimits {
-    std::uint64_t maxFileBytes = dbf::kMaxTableBytes;
-    std::uint64_t maxRecords = dbf::kMaxRecords;
-};
 
 // A dBase table object, bound to a file by folder and name the way the main window's
 // components are. Values are ANSI (Windows-1252) text. Every failure throws TableError (or

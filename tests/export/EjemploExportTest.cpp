@@ -164,12 +164,12 @@ TEST_F(EjemploDosVecesTest, ASecondExportGivesTheSameTables) {
     for (int vez = 0; vez < 2; ++vez) {
         m_session.DocumentoXML = std::make_unique<XmlDocument>();
         m_session.DocumentoXML->load(TM_SOURCE_DIR "/data/ejemplo.xml");
-        TraspasarMaterias(m_session);
-        TraspasarActividades(m_session);
-        TraspasarProfesores(m_session);
-        TraspasarAulas(m_session);
-        TraspasarCursosYGrupos(m_session);
-        TraspasarAsignaciones(m_session);
+        TraspasarMaterias(m_session, m_nuevas);
+        TraspasarActividades(m_session, m_nuevas);
+        TraspasarProfesores(m_session, m_nuevas);
+        TraspasarAulas(m_session, m_nuevas);
+        TraspasarCursosYGrupos(m_session, m_nuevas);
+        TraspasarAsignaciones(m_session, m_nuevas);
         for (const auto& [nombre, lista] : campos) {
             SCOPED_TRACE(nombre);
             const auto filas = leer(nombre, lista);

@@ -152,7 +152,6 @@ protected:
         EXPECT_TRUE(puerto.mensajes.empty());
         EXPECT_EQ(session().ResultadoTraspaso, 0);
         EXPECT_EQ(session().carpetaTrabajo, trabajo());
-        EXPECT_EQ(session().wwTableGrupos.path().parent_path(), trabajo());
     }
 
     CarpetaTemporal m_raiz;
@@ -199,7 +198,6 @@ TEST_F(ExportTodoONada, StepThatFailsLeavesTheWorkFolderAsItWas) {
         EXPECT_EQ(diferencias(antes, instantanea(trabajo())), std::vector<std::string>{});
         EXPECT_EQ(session().ResultadoTraspaso, 0);
         EXPECT_EQ(session().carpetaTrabajo, trabajo());
-        EXPECT_EQ(session().wwTableNomAsg.path().parent_path(), trabajo());
     }
 }
 
@@ -233,25 +231,6 @@ TEST_F(ExportTodoONada, FileHeldByAnotherProgramEndsTheRunBeforeAnythingIsReplac
         // Once the other program lets go, the same export goes through.
         exportar(ejemplo());
         EXPECT_EQ(puerto.mensajes, std::vector<std::string>{"Proceso finalizado"});
-    }
-}
-
-TEST_F(ExportTodoONada, SessionTableLeftOpenEndsTheRunWithTheSessionAsItWas) {
-    carpetaAnterior();
-    const Instantanea antes = instantanea(trabajo());
-    session().wwTableGrupos.open(OpenMode::Shared);
-    try {
-        exportar(ejemplo());
-        ADD_FAILURE() << "no error";
-    } catch (const TableError& e) {
-        EXPECT_NE(std::string(e.what()).find("mientras está abierta"), std::string::npos)
-            << e.what();
-    }
-    session().wwTableGrupos.close();
-    EXPECT_EQ(diferencias(antes, instantanea(trabajo())), std::vector<std::string>{});
-    EXPECT_EQ(session().carpetaTrabajo, trabajo());
-    for (const Table* tabla : {&session().wwTableNomAsg, &session().wwTableGrupos}) {
-        EXPECT_EQ(tabla->path().parent_path(), trabajo()) << tabla->objectName();
     }
 }
 
@@ -339,20 +318,22 @@ TEST_F(ExportTodoONada, TheNextRunRestoresWhatADeadRunSetAsideAndLeavesNoStaging
 }
 
 TEST_F(ExportTodoONada, CompletedRunWritesWhatTheStepsWriteAndTakesTheOldFilesAway) {
-    // The seven steps straight into a folder of their own, as a run wrote before staging.
+    // The seven steps, their tables written straight into a folder of their own.
     CarpetaTemporal directa;
     {
         Session sesion(directa.path(), programa());
         sesion.DocumentoXML = std::make_unique<XmlDocument>();
         sesion.DocumentoXML->load(fs::path(TM_SOURCE_DIR) / "data" / "ejemplo.xml");
         Puerto p;
-        TraspasarMaterias(sesion);
-        TraspasarActividades(sesion);
-        TraspasarProfesores(sesion);
-        TraspasarAulas(sesion);
-        TraspasarCursosYGrupos(sesion);
-        TraspasarAsignaciones(sesion);
-        TraspasarJornadasYTramos(sesion, p);
+        TablasDeExportacion nuevas(directa.path(), localToday());
+        TraspasarMaterias(sesion, nuevas);
+        TraspasarActividades(sesion, nuevas);
+        TraspasarProfesores(sesion, nuevas);
+        TraspasarAulas(sesion, nuevas);
+        TraspasarCursosYGrupos(sesion, nuevas);
+        TraspasarAsignaciones(sesion, nuevas);
+        TraspasarJornadasYTramos(sesion, nuevas, p);
+        nuevas.escribir();
     }
     Instantanea esperado = instantanea(directa.path());
     ASSERT_EQ(esperado.size(), 11u);  // ten tables and DIASHORAST2.MDX
@@ -366,7 +347,6 @@ TEST_F(ExportTodoONada, CompletedRunWritesWhatTheStepsWriteAndTakesTheOldFilesAw
     // gone.
     EXPECT_EQ(diferencias(esperado, instantanea(trabajo())), std::vector<std::string>{});
     EXPECT_EQ(session().carpetaTrabajo, trabajo());
-    EXPECT_EQ(session().wwTableGrupos.path(), trabajo() / "GRUPOST.DBF");
 }
 
 }  // namespace

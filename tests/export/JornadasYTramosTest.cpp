@@ -124,7 +124,17 @@ protected:
         m_sesion->DocumentoXML->loadXml(xml);
     }
 
-    void traspasar() { qv::TraspasarJornadasYTramos(*m_sesion, m_puerto); }
+    // The step's tables are written even when it fails, to show what it had made so far.
+    void traspasar() {
+        qv::TablasDeExportacion nuevas(m_carpeta, qv::localToday());
+        try {
+            qv::TraspasarJornadasYTramos(*m_sesion, nuevas, m_puerto);
+        } catch (...) {
+            nuevas.reemplazar();
+            throw;
+        }
+        nuevas.reemplazar();
+    }
 
     std::vector<Fila> tabla(const std::string& nombre, const std::string& indice = {}) {
         return leerTabla(m_carpeta, nombre + ".DBF", indice);
@@ -413,7 +423,7 @@ TEST_F(JornadasYTramos, AChosenSlotThatIsNoIntegerEndsTheStep) {
     } catch (const qv::ConversionError& error) {
         EXPECT_STREQ(error.what(), "'8:00' no es un valor entero válido");
     }
-    // What was posted before the bad slot stays; the other two tables exist, empty.
+    // What was made before the bad slot stays; the other two tables exist, empty.
     const std::vector<Fila> filas2 = tabla("DIASHORAST2");
     ASSERT_EQ(filas2.size(), 7u);
     EXPECT_EQ(filas2[6].at("CODDIHO"), "T1");

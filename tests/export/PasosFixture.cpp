@@ -150,6 +150,7 @@ void PasoTest::cargar(const std::vector<GrupoDatos>& grupos) {
 }
 
 fs::path PasoTest::tabla(const std::string& nombre) const {
+    m_nuevas.reemplazar();
     return m_trabajo.path() / (nombre + ".DBF");
 }
 

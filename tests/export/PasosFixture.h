@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "export/TablasDeExportacion.h"
 #include "services/Session.h"
 #include "support/CarpetaTemporal.h"
 
@@ -54,6 +55,8 @@ protected:
     CarpetaTemporal m_trabajo;
     CarpetaTemporal m_programa;
     Session m_session{m_trabajo.path(), m_programa.path()};
+    // What the steps make; tabla() and leer() write it into the work folder first.
+    TablasDeExportacion m_nuevas{m_trabajo.path(), localToday()};
 };
 
 }  // namespace qv::prueba

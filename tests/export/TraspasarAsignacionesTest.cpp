@@ -14,26 +14,23 @@ const std::vector<std::string> kCampos = {"CASIG", "CPROF",      "CGRUP", "CAULA
                                           "NIVEL", "CURSO",      "GRUPO", "HORAS", "SESIONES",
                                           "CLAVE", "CLAVECURSO", "CTAREA"};
 
-// Writes TABLE in FOLDER with the given fields set on each row (UTF-8 values).
-void escribir(const std::filesystem::path& carpeta, const TableSchema& esquema,
+// Makes the table of that schema in NUEVAS, as an earlier step would, with the given fields set
+// on each row (UTF-8 values).
+void escribir(TablasDeExportacion& nuevas, const TableSchema& esquema,
               const std::vector<std::string>& campos, const std::vector<Fila>& filas) {
-    Table::create(carpeta, esquema);
-    Table t(carpeta, esquema.fileName());
-    t.open(OpenMode::Exclusive);
+    TableWriter& t = nuevas.crear(esquema);
     for (const Fila& f : filas) {
         t.append();
         for (std::size_t i = 0; i < campos.size(); ++i) {
             t.setString(campos[i], utf8ToAnsi(f.at(i)));
         }
-        t.post();
     }
-    t.close();
 }
 
 class TraspasarAsignacionesTest : public PasoTest {
 protected:
     void SetUp() override {
-        escribir(m_trabajo.path(), tablas::ASIGNOMT, {"COD", "NOMBRE"},
+        escribir(m_nuevas, tablas::ASIGNOMT, {"COD", "NOMBRE"},
                  {{"MAT", "Matemáticas"},
                   {"EF", "EDUCACION FISICA"},
                   {"EFI", "EDUCACIÓN FÍSICA"},
@@ -42,8 +39,7 @@ protected:
                   {"LRG", std::string(40, 'L')},
                   {"LCL", "  Lengua  "},
                   {"LCL2", "Lengua"}});
-        escribir(m_trabajo.path(), tablas::GRUPOST,
-                 {"ABREV", "NIVEL", "CURSO", "GRUPO", "CLAVECURSO"},
+        escribir(m_nuevas, tablas::GRUPOST, {"ABREV", "NIVEL", "CURSO", "GRUPO", "CLAVECURSO"},
                  {{"1ºES", "ESO", "1", "A", "42"},
                   {"2ºES", "ESO", "2", "A", "43"},
                   {"1ºE1", "ESO", "1", "B", "42"},
@@ -53,7 +49,7 @@ protected:
 
     std::vector<Fila> asignar(const std::vector<Fila>& materias) {
         cargar({{"MATERIAS", materias}});
-        TraspasarAsignaciones(m_session);
+        TraspasarAsignaciones(m_session, m_nuevas);
         return leer("ASIGT", kCampos);
     }
 };
@@ -67,8 +63,6 @@ TEST_F(TraspasarAsignacionesTest, OneRowPerGroupOfTheSubjectsCourse) {
                   {"MAT", "", "1ºE2", "", "", "ESO", "1", "C", "4", "1111", "5001", "42", "513"},
                   {"MAT", "", "2ºES", "", "", "ESO", "2", "A", "2", "11", "5002", "43", "513"},
               }));
-    EXPECT_FALSE(m_session.wwTableGrupos.active());
-    EXPECT_FALSE(m_session.wwTableNomAsg.active());
 }
 
 TEST_F(TraspasarAsignacionesTest, HoursAndLessonsFromTheMinutes) {
@@ -134,7 +128,7 @@ TEST_F(TraspasarAsignacionesTest, AMinuteCountThatIsNoWholeNumberEndsTheStep) {
               {"43", "5004", "Educacion Fisica", "", " 2h "},
               {"43", "5005", "Matemáticas", "", "60"}}}});
     try {
-        TraspasarAsignaciones(m_session);
+        TraspasarAsignaciones(m_session, m_nuevas);
         FAIL() << "no error";
     } catch (const ConversionError& e) {
         EXPECT_STREQ(e.what(), "'2h' no es un valor entero válido");
@@ -142,15 +136,12 @@ TEST_F(TraspasarAsignacionesTest, AMinuteCountThatIsNoWholeNumberEndsTheStep) {
     EXPECT_EQ(columna(leer("ASIGT", kCampos), 10),
               (std::vector<std::string>{"5001", "5001", "5001"}));
     // Nothing was left open: the tables can be opened exclusively again.
-    EXPECT_FALSE(m_session.wwTableGrupos.active());
-    m_session.wwTableNomAsg.open(OpenMode::Exclusive);
-    m_session.wwTableNomAsg.close();
 }
 
 TEST_F(TraspasarAsignacionesTest, EmptySourcesGiveAnEmptyTable) {
     EXPECT_TRUE(asignar({}).empty());
     EXPECT_TRUE(asignar({{"42"}, {"77", "5001", "Matemáticas", "", "60"}}).empty());
-    escribir(m_trabajo.path(), tablas::GRUPOST, {"ABREV"}, {});
+    escribir(m_nuevas, tablas::GRUPOST, {"ABREV"}, {});
     EXPECT_TRUE(asignar({{"42", "5001", "Matemáticas", "", "60"}}).empty());
 }
 
@@ -162,20 +153,6 @@ TEST_F(TraspasarAsignacionesTest, ARecordWithoutMinutesTakesFourHours) {
         EXPECT_EQ(f[8], "4");
         EXPECT_EQ(f[9], "1111");
     }
-}
-
-// The main window's tables open exclusively: a table held elsewhere ends the step with the
-// engine's error, and the step leaves nothing of its own open.
-TEST_F(TraspasarAsignacionesTest, ATableHeldElsewhereEndsTheStep) {
-    cargar({{"MATERIAS", {{"42", "5001", "Matemáticas", "", "120"}}}});
-    Table otro(m_trabajo.path(), "ASIGNOMT.DBF");
-    otro.open(OpenMode::Shared);
-    EXPECT_THROW(TraspasarAsignaciones(m_session), TableError);
-    EXPECT_FALSE(m_session.wwTableGrupos.active());
-    EXPECT_FALSE(m_session.wwTableNomAsg.active());
-    otro.close();
-    TraspasarAsignaciones(m_session);
-    EXPECT_EQ(leer("ASIGT", kCampos).size(), 3u);
 }
 
 TEST_F(TraspasarAsignacionesTest, IndependentReaderSeesTheSameRows) {

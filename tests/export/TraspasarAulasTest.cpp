@@ -12,7 +12,7 @@ class TraspasarAulasTest : public PasoTest {
 protected:
     std::vector<std::string> codigos(const std::vector<Fila>& dependencias) {
         cargar({{"DEPENDENCIAS", dependencias}});
-        TraspasarAulas(m_session);
+        TraspasarAulas(m_session, m_nuevas);
         return columna(leer("AULAT", {"ABREV"}), 0);
     }
 };
@@ -52,7 +52,7 @@ TEST_F(TraspasarAulasTest, CodeSequences) {
 TEST_F(TraspasarAulasTest, RowsAndTheFieldsLeftBlank) {
     const std::string largo = "Salón de actos y de usos múltiples del edificio B";
     cargar({{"DEPENDENCIAS", {{"A101", " Aula 101 "}, {"SUM", largo}}}});
-    TraspasarAulas(m_session);
+    TraspasarAulas(m_session, m_nuevas);
     EXPECT_EQ(
         leer("AULAT", {"ABREV", "NOMBRE", "EDIFICIO", "MAXALUM", "DEPCENTRO"}),
         (std::vector<Fila>{{"A101", "Aula 101", "", "", ""},
@@ -67,7 +67,7 @@ TEST_F(TraspasarAulasTest, RowsAndTheFieldsLeftBlank) {
 TEST_F(TraspasarAulasTest, IndependentReaderSeesTheSameRows) {
     cargar(
         {{"DEPENDENCIAS", {{"", "Gimnasio"}, {"", "Gimnasio pequeño"}, {"LAB", "Laboratorio"}}}});
-    TraspasarAulas(m_session);
+    TraspasarAulas(m_session, m_nuevas);
     bool ausente = false;
     const auto filas = leerIndependiente(
         tabla("AULAT"), {"ABREV", "NOMBRE", "EDIFICIO", "MAXALUM", "DEPCENTRO"}, &ausente);

@@ -34,7 +34,7 @@ protected:
             unidades.push_back({"1", n, "42"});
         }
         cargar({{"UNIDADES", unidades}});
-        TraspasarCursosYGrupos(m_session);
+        TraspasarCursosYGrupos(m_session, m_nuevas);
         return columna(leer("GRUPOST", {"ABREV"}), 0);
     }
 };
@@ -47,7 +47,7 @@ TEST_F(TraspasarCursosYGruposTest, CoursesTakeTheirLevelFromTheLevelTable) {
               {"99", "Otro"},
               {"45"},
               {"$2A", ""}}}});
-    TraspasarCursosYGrupos(m_session);
+    TraspasarCursosYGrupos(m_session, m_nuevas);
     EXPECT_EQ(leer("CURSOST", kCursos),
               (std::vector<Fila>{
                   {"", "", "ESO", "1", "0042", "Educación Secundaria Obligatoria"},
@@ -57,25 +57,22 @@ TEST_F(TraspasarCursosYGruposTest, CoursesTakeTheirLevelFromTheLevelTable) {
                   // The system's conversion reads '$' as hexadecimal: 0x2A is 42.
                   {"", "", "ESO", "", "$2A", "Educación Secundaria Obligatoria"},
               }));
-    EXPECT_FALSE(m_session.wwTableNIVELEX.active());
-    EXPECT_EQ(m_session.wwTableNIVELEX.path().parent_path(), m_programa.path());
 }
 
 TEST_F(TraspasarCursosYGruposTest, AKeyThatIsNoWholeNumberEndsTheStep) {
     cargar({{"CURSOS_DEL_CENTRO", {{"42", "1º ESO"}, {" 4x2 ", "2º ESO"}, {"43", "1º Bach"}}},
             {"UNIDADES", {{"7001", "1º ESO A", "42"}}}});
     try {
-        TraspasarCursosYGrupos(m_session);
+        TraspasarCursosYGrupos(m_session, m_nuevas);
         FAIL() << "no error";
     } catch (const ConversionError& e) {
         EXPECT_STREQ(e.what(), "'4x2' no es un valor entero válido");
     }
     EXPECT_EQ(columna(leer("CURSOST", {"CLAVE"}), 0), (std::vector<std::string>{"42"}));
     EXPECT_TRUE(leer("GRUPOST", kGrupos).empty());
-    EXPECT_FALSE(m_session.wwTableNIVELEX.active());
     // Nothing is left open: the tables can be replaced at once.
     cargar({{"CURSOS_DEL_CENTRO", {{"43", "1º Bach"}}}});
-    TraspasarCursosYGrupos(m_session);
+    TraspasarCursosYGrupos(m_session, m_nuevas);
     EXPECT_EQ(columna(leer("CURSOST", {"CLAVE"}), 0), (std::vector<std::string>{"43"}));
 }
 
@@ -88,7 +85,7 @@ TEST_F(TraspasarCursosYGruposTest, GroupsTakeTheirCourseAndADescription) {
               {"7004", "X", "042"},
               {"7005", "Sin curso"},
               {"7006"}}}});
-    TraspasarCursosYGrupos(m_session);
+    TraspasarCursosYGrupos(m_session, m_nuevas);
     EXPECT_EQ(leer("GRUPOST", kGrupos),
               (std::vector<Fila>{
                   {"1ºES", "", "ESO", "1", "A", "7001", "42",
@@ -136,7 +133,7 @@ TEST_F(TraspasarCursosYGruposTest, AbbreviationSequences) {
 
 TEST_F(TraspasarCursosYGruposTest, EmptyCoursesLeaveGroupsWithoutLevel) {
     cargar({{"CURSOS_DEL_CENTRO", {}}, {"UNIDADES", {{"7001", "1º ESO A", "42"}}}});
-    TraspasarCursosYGrupos(m_session);
+    TraspasarCursosYGrupos(m_session, m_nuevas);
     EXPECT_TRUE(leer("CURSOST", kCursos).empty());
     EXPECT_EQ(leer("GRUPOST", {"NIVEL", "CURSO", "DESCRIP"}),
               (std::vector<Fila>{{"", "", "   A"}}));
@@ -149,11 +146,11 @@ TEST_F(TraspasarCursosYGruposTest, ASecondExportGivesTheSameTables) {
          {{"7001", "1º ESO A", "42"}, {"7002", "1º ESO B", "42"}, {"7003", "1º BACH", "43"}}},
     };
     cargar(documento);
-    TraspasarCursosYGrupos(m_session);
+    TraspasarCursosYGrupos(m_session, m_nuevas);
     const auto cursos = leer("CURSOST", kCursos);
     const auto grupos = leer("GRUPOST", kGrupos);
     cargar(documento);
-    TraspasarCursosYGrupos(m_session);
+    TraspasarCursosYGrupos(m_session, m_nuevas);
     EXPECT_EQ(leer("CURSOST", kCursos), cursos);
     EXPECT_EQ(leer("GRUPOST", kGrupos), grupos);
     EXPECT_EQ(columna(grupos, 0), (std::vector<std::string>{"1ºES", "1ºE1", "1ºBA"}));
@@ -164,15 +161,14 @@ TEST_F(TraspasarCursosYGruposTest, ALevelTableWithoutTheKeyFieldEndsTheStep) {
                   {textField("CLAVE", 10), textField("NIVEL_ABREV", 5), textField("ESTUDIO", 40)});
     cargar({{"CURSOS_DEL_CENTRO", {{"42", "1º ESO"}}}});
     try {
-        TraspasarCursosYGrupos(m_session);
+        TraspasarCursosYGrupos(m_session, m_nuevas);
         FAIL() << "no error";
     } catch (const TableError& e) {
         EXPECT_STREQ(e.what(), "wwTableNIVELEX: No se encuentra el campo 'X_OFERTAMATRIG'");
     }
-    EXPECT_FALSE(m_session.wwTableNIVELEX.active());
     // Without courses the table is never searched.
     cargar({{"UNIDADES", {{"7001", "1º ESO A", "42"}}}});
-    TraspasarCursosYGrupos(m_session);
+    TraspasarCursosYGrupos(m_session, m_nuevas);
     EXPECT_EQ(leer("GRUPOST", {"ABREV"}).size(), 1u);
 }
 
@@ -211,7 +207,7 @@ TEST_F(TraspasarCursosYGruposTest, ALevelTableOfAnotherOriginIsSearchedByValue) 
             t.close();
         }
         cargar({{"CURSOS_DEL_CENTRO", {{"42", "1º ESO"}, {"0", "Otro"}}}});
-        TraspasarCursosYGrupos(m_session);
+        TraspasarCursosYGrupos(m_session, m_nuevas);
         EXPECT_EQ(columna(leer("CURSOST", {"NIVEL"}), 0), (std::vector<std::string>{"ESO", "Niv"}));
     }
 }
@@ -219,7 +215,7 @@ TEST_F(TraspasarCursosYGruposTest, ALevelTableOfAnotherOriginIsSearchedByValue) 
 TEST_F(TraspasarCursosYGruposTest, IndependentReaderSeesTheSameRows) {
     cargar({{"CURSOS_DEL_CENTRO", {{"42", "1º ESO"}, {"99", "2º ESO"}}},
             {"UNIDADES", {{"7001", "1º ESO A", "42"}, {"7002", "2º ESO A", "99"}}}});
-    TraspasarCursosYGrupos(m_session);
+    TraspasarCursosYGrupos(m_session, m_nuevas);
     bool ausente = false;
     const auto cursos = leerIndependiente(tabla("CURSOST"), kCursos, &ausente);
     if (ausente) {

@@ -15,8 +15,8 @@ class TraspasarMateriasTest : public PasoTest {
 protected:
     void exportar(const std::vector<Fila>& materias, const std::vector<Fila>& actividades = {}) {
         cargar({{"MATERIAS", materias}, {"ACTIVIDADES", actividades}});
-        TraspasarMaterias(m_session);
-        TraspasarActividades(m_session);
+        TraspasarMaterias(m_session, m_nuevas);
+        TraspasarActividades(m_session, m_nuevas);
     }
 };
 
@@ -48,7 +48,7 @@ TEST_F(TraspasarMateriasTest, WorkedExample) {
 
 TEST_F(TraspasarMateriasTest, AccentsAreSingleAnsiBytesInTheTable) {
     exportar({{"104", "5005", "Música", ""}});
-    Table t(m_trabajo.path(), "ASIGNOMT.DBF");
+    Table t(m_trabajo.path(), tabla("ASIGNOMT").filename().string());
     t.open(OpenMode::Shared);
     t.first();
     EXPECT_EQ(t.asString("COD"), "M\xFAsi");
@@ -64,7 +64,7 @@ TEST_F(TraspasarMateriasTest, NumberingPastNineShortensTheCode) {
                             "MATE" + std::to_string(i)});
     }
     cargar({{"MATERIAS", materias}});
-    TraspasarMaterias(m_session);
+    TraspasarMaterias(m_session, m_nuevas);
     EXPECT_EQ(columna(leer("ASIGNOMT", {"COD"}), 0),
               (std::vector<std::string>{"MATE", "MAT1", "MAT2", "MAT3", "MAT4", "MAT5", "MAT6",
                                         "MAT7", "MAT8", "MAT9", "MA10", "MA11"}));
@@ -73,7 +73,7 @@ TEST_F(TraspasarMateriasTest, NumberingPastNineShortensTheCode) {
     EXPECT_EQ(columna(leer("ASIGNOMT2", {"COD"}), 0), columna(leer("ASIGNOMT", {"COD"}), 0));
 
     // The activities step empties the lists for the next export.
-    TraspasarActividades(m_session);
+    TraspasarActividades(m_session, m_nuevas);
     EXPECT_TRUE(m_session.CodigosAsignados.empty());
     EXPECT_TRUE(m_session.CodigosLargos.empty());
     EXPECT_TRUE(m_session.NombresMaterias.empty());
@@ -178,8 +178,8 @@ TEST_F(TraspasarMateriasTest, ActivitiesAreAppendedAsTasksAsTheyCome) {
 
 TEST_F(TraspasarMateriasTest, NoRecordGroupsGiveEmptyTables) {
     cargar({{"materias", {{"101", "5001", "Matemáticas", "MAT"}}}});
-    TraspasarMaterias(m_session);
-    TraspasarActividades(m_session);
+    TraspasarMaterias(m_session, m_nuevas);
+    TraspasarActividades(m_session, m_nuevas);
     EXPECT_TRUE(leer("ASIGNOMT", kNombres).empty());
     EXPECT_TRUE(leer("ASIGNOMT2", kPorCurso).empty());
 }

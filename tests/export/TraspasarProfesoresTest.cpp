@@ -14,7 +14,7 @@ class TraspasarProfesoresTest : public PasoTest {
 protected:
     std::vector<std::string> abreviaturas(const std::vector<Fila>& empleados) {
         cargar({{"EMPLEADOS", empleados}});
-        TraspasarProfesores(m_session);
+        TraspasarProfesores(m_session, m_nuevas);
         return columna(leer("PROFT", {"ABREV"}), 0);
     }
 };
@@ -28,7 +28,7 @@ TEST_F(TraspasarProfesoresTest, RowFromTheStaffRecord) {
     cargar({{"EMPLEADOS",
              {{" 100231 ", "01/09/2009", " Lengua Castellana y Literatura ", "García ", "López",
                "Juana ", ""}}}});
-    TraspasarProfesores(m_session);
+    TraspasarProfesores(m_session, m_nuevas);
     EXPECT_EQ(leer("PROFT", kCampos),
               (std::vector<Fila>{{"GLJ", "García López, Juana", "Lengua Castellana y Literatura",
                                   "", "100231", "01/09/2009"}}));
@@ -69,7 +69,7 @@ TEST_F(TraspasarProfesoresTest, NameOfTrimmedParts) {
               empleado("", " Sánchez", " Ruiz ", " Ana"),
               {"1"},
               {"1", "2"}}}});
-    TraspasarProfesores(m_session);
+    TraspasarProfesores(m_session, m_nuevas);
     // The record with one item is skipped; the one with two reads the rest as empty.
     EXPECT_EQ(columna(leer("PROFT", {"NOMBRE"}), 0),
               (std::vector<std::string>{"Sánchez , Ana", "Sánchez Ruiz, Ana", " ,"}));
@@ -82,12 +82,12 @@ TEST_F(TraspasarProfesoresTest, NameOfTrimmedParts) {
 
 TEST_F(TraspasarProfesoresTest, ReplacesTheTableOfAnEarlierExport) {
     cargar({{"EMPLEADOS", {empleado("AAA"), empleado("BBB")}}});
-    TraspasarProfesores(m_session);
+    TraspasarProfesores(m_session, m_nuevas);
     cargar({{"EMPLEADOS", {empleado("CCC")}}});
-    TraspasarProfesores(m_session);
+    TraspasarProfesores(m_session, m_nuevas);
     EXPECT_EQ(columna(leer("PROFT", {"ABREV"}), 0), (std::vector<std::string>{"CCC"}));
     cargar({});
-    TraspasarProfesores(m_session);
+    TraspasarProfesores(m_session, m_nuevas);
     EXPECT_TRUE(leer("PROFT", {"ABREV"}).empty());
 }
 
@@ -96,7 +96,7 @@ TEST_F(TraspasarProfesoresTest, IndependentReaderSeesTheSameRows) {
              {empleado(""),
               empleado(""),
               {"100281", "01/09/2018", "Educación Física", "Sánchez", "", "Ana", ""}}}});
-    TraspasarProfesores(m_session);
+    TraspasarProfesores(m_session, m_nuevas);
     bool ausente = false;
     const auto filas = leerIndependiente(tabla("PROFT"), kCampos, &ausente);
     if (ausente) {

@@ -1,0 +1,43 @@
+#include "export/TablasDeExportacion.h"
+
+#include <utility>
+
+#include "services/Error.h"
+
+namespace qv {
+
+TablasDeExportacion::TablasDeExportacion(std::filesystem::path carpeta, CalendarDate hoy)
+    : m_carpeta(std::move(carpeta)), m_hoy(hoy) {}
+
+TableWriter& TablasDeExportacion::crear(const TableSchema& esquema) {
+    m_tablas.erase(esquema.name);
+    return m_tablas
+        .emplace(esquema.name, TableWriter(m_carpeta / esquema.fileName(), esquema, m_hoy))
+        .first->second;
+}
+
+const TableWriter& TablasDeExportacion::tabla(const TableSchema& esquema) const {
+    const auto it = m_tablas.find(esquema.name);
+    if (it == m_tablas.end()) {
+        throw Error("No existe la tabla " + (m_carpeta / esquema.fileName()).string());
+    }
+    return it->second;
+}
+
+TableWriter& TablasDeExportacion::tabla(const TableSchema& esquema) {
+    return const_cast<TableWriter&>(std::as_const(*this).tabla(esquema));
+}
+
+void TablasDeExportacion::escribir() const {
+    for (const auto& [nombre, tabla] : m_tablas) {
+        tabla.commit();
+    }
+}
+
+void TablasDeExportacion::reemplazar() const {
+    for (const auto& [nombre, tabla] : m_tablas) {
+        tabla.replace();
+    }
+}
+
+}  // namespace qv
