@@ -64,6 +64,9 @@ public:
         return asString(row, field(name));
     }
     int asInteger(int row, std::string_view name) const { return asInteger(row, field(name)); }
+    bool asBoolean(int row, std::string_view name) const { return asBoolean(row, field(name)); }
+    double asFloat(int row, std::string_view name) const { return asFloat(row, field(name)); }
+    bool isNull(int row, std::string_view name) const { return isNull(row, field(name)); }
 
     // Whether the value of FIELD in ROW equals WANTED as a search compares: text exactly, pad
     // blanks aside, a value longer than the field never matching; numbers by their value,

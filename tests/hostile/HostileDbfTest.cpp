@@ -25,7 +25,7 @@
 #include "services/FileLock.h"
 #include "services/Paths.h"
 #include "services/Session.h"
-#include "services/Table.h"
+#include "services/TableWriter.h"
 #include "support/HoldingChild.h"
 
 namespace qv {
@@ -307,15 +307,13 @@ TEST_F(ImportacionHostil, ProftSinUnCampo) {
                 campos.push_back(f);
             }
         }
-        Table::create(carpeta(), "PROFT.DBF", campos);
         {
-            Table proft(carpeta(), "PROFT.DBF");
-            proft.open(OpenMode::Exclusive);
+            TableWriter proft(carpeta() / "PROFT.DBF", {"PROFT", campos, {}}, localToday());
             proft.append();
             for (const FieldDef& f : campos) {
                 proft.setString(f.name, "1");
             }
-            proft.post();
+            proft.replace();
         }
         const hostil::Instantanea antes = hostil::instantanea(carpeta());
         const std::string mensaje = importar();

@@ -10,7 +10,7 @@
 #include <unistd.h>
 
 #include "formats/WorkTables.h"
-#include "services/Table.h"
+#include "services/TableWriter.h"
 
 namespace qv::prueba {
 
@@ -32,17 +32,14 @@ PrefijoWine::~PrefijoWine() {
 
 void crearTabla(const std::filesystem::path& carpeta, const TableSchema& schema,
                 const std::vector<Fila>& filas) {
-    Table::create(carpeta, schema);
-    Table tabla(carpeta, schema.fileName());
-    tabla.open(OpenMode::Exclusive);
+    TableWriter tabla(carpeta / schema.fileName(), schema, localToday());
     for (const Fila& fila : filas) {
         tabla.append();
         for (const auto& [campo, valor] : fila) {
             tabla.setString(campo, valor);
         }
-        tabla.post();
     }
-    tabla.close();
+    tabla.replace();
 }
 
 namespace {

@@ -6,7 +6,6 @@
 #include "Fixtures.h"
 #include "import/PrimeraFilaPorClave.h"
 #include "services/Error.h"
-#include "services/Table.h"
 #include "services/TableReader.h"
 
 namespace qv {
@@ -15,18 +14,6 @@ namespace {
 namespace fs = std::filesystem;
 using prueba::Fila;
 using prueba::Leccion;
-
-// The engine's filter on one teacher: PROF= 'ABREV', a quote inside ABREV doubled.
-std::string filtroProfesor(const std::string& abrev) {
-    std::string valor;
-    for (char c : abrev) {
-        valor += c;
-        if (c == '\'') {
-            valor += '\'';
-        }
-    }
-    return "PROF= '" + valor + "'";
-}
 
 // Rows are told apart by ID (unique); K1 and K2 are the key fields.
 const TableSchema kTabla{
@@ -66,26 +53,33 @@ protected:
         cambiarFila(archivo, 7, 1 + 3, std::string(1, '\0'));      // K1 "LEN\0"
         cambiarFila(archivo, 7, 1 + 4 + 2, std::string(4, '\0'));  // K2 "1B\0\0\0\0"
         m_tabla.emplace(m_carpeta.path(), "CLAVES.DBF", OpenMode::Shared);
-        m_comparada.open(OpenMode::Shared);
+        m_comparada.emplace(m_carpeta.path(), "CLAVES.DBF", OpenMode::Shared);
     }
 
     // The scan the lookups replace: from the first row, every field's text equal to its value.
     std::string escanear(const std::vector<std::string>& campos,
                          const std::vector<std::string>& valores) {
-        for (m_comparada.first(); !m_comparada.eof(); m_comparada.next()) {
+        for (int fila = 0; fila < m_comparada->rowCount(); ++fila) {
             bool iguales = true;
             for (std::size_t i = 0; i < campos.size() && iguales; ++i) {
-                iguales = m_comparada.asString(campos[i]) == valores[i];
+                iguales = m_comparada->asString(fila, campos[i]) == valores[i];
             }
             if (iguales) {
-                return m_comparada.asString("ID");
+                return m_comparada->asString(fila, "ID");
             }
         }
         return "(ninguna)";
     }
 
+    // The search the lookups replace: from the first row, every field matching its value.
     std::string localizarEnLaTabla(const std::vector<std::string>& valores) {
-        return m_comparada.locate("K1;K2", valores) ? m_comparada.asString("ID") : "(ninguna)";
+        for (int fila = 0; fila < m_comparada->rowCount(); ++fila) {
+            if (m_comparada->matches(fila, m_comparada->field("K1"), valores[0]) &&
+                m_comparada->matches(fila, m_comparada->field("K2"), valores[1])) {
+                return m_comparada->asString(fila, "ID");
+            }
+        }
+        return "(ninguna)";
     }
 
     std::string respuesta(std::optional<int> fila) {
@@ -94,14 +88,14 @@ protected:
 
     prueba::CarpetaTemporal m_carpeta;
     std::optional<TableReader> m_tabla;
-    Table m_comparada{m_carpeta.path(), "CLAVES.DBF"};
+    std::optional<TableReader> m_comparada;
 };
 
 struct Pregunta {
     std::string k1;
     std::string k2;
     std::string porEscaneo;  // what the scan answers
-    std::string porLocate;   // what Table::locate answers
+    std::string porLocate;   // what a search by TableReader::matches answers
 };
 
 const Pregunta kPreguntas[] = {
@@ -140,9 +134,6 @@ TEST_F(Claves, UnSoloCampoYLaFilaDelEscaneo) {
         const std::string esperada = escanear({"K1"}, {k1});
         const std::optional<int> fila = porK1.buscar({k1});
         EXPECT_EQ(respuesta(fila), esperada);
-        if (fila) {
-            EXPECT_EQ(*fila + 1, m_comparada.recNo());
-        }
     }
 }
 
@@ -176,23 +167,22 @@ protected:
         };
         prueba::escribirSoluc(m_carpeta.path() / "SOLUC.DBF", filas);
         m_soluc.emplace(m_carpeta.path(), "SOLUC.DBF", OpenMode::Shared);
-        m_comparada.open(OpenMode::Shared);
     }
 
+    // The rows a search of PROF for ABREV lets through, in file order.
     std::vector<std::string> porFiltro(const std::string& abrev) {
-        m_comparada.setFiltered(false);
-        m_comparada.setFilter(filtroProfesor(abrev));
-        m_comparada.setFiltered(true);
         std::vector<std::string> filas;
-        for (m_comparada.first(); !m_comparada.eof(); m_comparada.next()) {
-            filas.push_back(m_comparada.asString("TAREA") + "/" + m_comparada.asString("DIA"));
+        for (int fila = 0; fila < m_soluc->rowCount(); ++fila) {
+            if (m_soluc->matches(fila, m_soluc->field("PROF"), abrev)) {
+                filas.push_back(m_soluc->asString(fila, "TAREA") + "/" +
+                                m_soluc->asString(fila, "DIA"));
+            }
         }
         return filas;
     }
 
     prueba::CarpetaTemporal m_carpeta;
     std::optional<TableReader> m_soluc;
-    Table m_comparada{m_carpeta.path(), "SOLUC.DBF"};
 };
 
 TEST_F(SolucPorProfesor, LasMismasFilasEnElMismoOrdenQueElFiltro) {
@@ -211,7 +201,7 @@ TEST_F(SolucPorProfesor, LasMismasFilasEnElMismoOrdenQueElFiltro) {
     EXPECT_EQ(porFiltro("AB"), (std::vector<std::string>{"r1/1", "r3/0", "r7/3", "/4"}));
 }
 
-// A PROF that is a number compares as a number ("012" selects 12): the filter itself serves it.
+// A PROF that is a number compares as a number ("012" selects 12): searched row by row.
 TEST(SolucProfNumerico, LasFilasDelFiltroNumerico) {
     prueba::CarpetaTemporal carpeta;
     const TableSchema esquema{"SOLUC", {integerField("PROF"), textField("TAREA", 4)}, {}};
@@ -221,8 +211,6 @@ TEST(SolucProfNumerico, LasFilasDelFiltroNumerico) {
                         {{"PROF", "12"}, {"TAREA", "c"}},
                         {{"TAREA", "d"}}});
     const TableReader soluc(carpeta.path(), "SOLUC.DBF", OpenMode::Shared);
-    Table comparada(carpeta.path(), "SOLUC.DBF");
-    comparada.open(OpenMode::Shared);
     FilasPorProfesor grupos(soluc);
     for (const std::string abrev : {"12", "012", " 12", "7", "", "x"}) {
         SCOPED_TRACE("'" + abrev + "'");
@@ -230,12 +218,11 @@ TEST(SolucProfNumerico, LasFilasDelFiltroNumerico) {
         for (int fila : grupos.seleccionar(abrev)) {
             filas += soluc.asString(fila, "TAREA");
         }
-        comparada.setFiltered(false);
-        comparada.setFilter(filtroProfesor(abrev));
-        comparada.setFiltered(true);
         std::string esperadas;
-        for (comparada.first(); !comparada.eof(); comparada.next()) {
-            esperadas += comparada.asString("TAREA");
+        for (int fila = 0; fila < soluc.rowCount(); ++fila) {
+            if (soluc.matches(fila, soluc.field("PROF"), abrev)) {
+                esperadas += soluc.asString(fila, "TAREA");
+            }
         }
         EXPECT_EQ(filas, esperadas);
         if (abrev == "012") {
@@ -249,16 +236,8 @@ TEST(SolucSinProf, ElErrorEsElDelFiltro) {
     prueba::crearTabla(carpeta.path(), kTabla, {{{"K1", "AB"}, {"ID", "x"}}});
     const TableReader tabla(carpeta.path(), "CLAVES.DBF", OpenMode::Shared);
     FilasPorProfesor grupos(tabla);
-    std::string esperado;
-    try {
-        Table otra(carpeta.path(), "CLAVES.DBF");
-        otra.open(OpenMode::Shared);
-        otra.setFilter(filtroProfesor("AB"));
-        otra.setFiltered(true);
-    } catch (const TableError& e) {
-        esperado = e.what();
-    }
-    ASSERT_FALSE(esperado.empty());
+    const std::string esperado = "No se encuentra el campo 'PROF' del filtro de la tabla " +
+                                 (carpeta.path() / "CLAVES.DBF").string();
     try {
         grupos.seleccionar("AB");
         FAIL() << "no error";

@@ -16,6 +16,7 @@
 #include "services/Session.h"
 #include "services/StartPlaces.h"
 #include "services/Table.h"
+#include "services/TableReader.h"
 #include "services/Text.h"
 
 namespace qv {
@@ -129,15 +130,14 @@ protected:
             m_esperado.push_back(a);
         }
         // Duties: the activity's short code, no group, no task.
-        Table nomasg(m_trabajo, "ASIGNOMT.DBF");
-        nomasg.open(OpenMode::Shared);
-        for (nomasg.first(); !nomasg.eof(); nomasg.next()) {
-            if (nomasg.asBoolean("ESTAREA")) {
+        const TableReader nomasg(m_trabajo, "ASIGNOMT.DBF", OpenMode::Shared);
+        for (int fila = 0; fila < nomasg.rowCount(); ++fila) {
+            if (nomasg.asBoolean(fila, "ESTAREA")) {
                 const Hueco& h = huecos[lecciones.size() % huecos.size()];
                 lecciones.push_back({profesores[lecciones.size() % profesores.size()], h.dia,
-                                     h.hora, nomasg.asString("COD"), "", "", ""});
+                                     h.hora, nomasg.asString(fila, "COD"), "", "", ""});
                 m_esperado.push_back(
-                    {nomasg.asString("COD"), "", "", "", nomasg.asString("CODTAREA")});
+                    {nomasg.asString(fila, "COD"), "", "", "", nomasg.asString(fila, "CODTAREA")});
             }
         }
         return lecciones;
