@@ -4,7 +4,7 @@
 #include <QString>
 #include <stdexcept>
 
-#include "services/ErrorText.h"
+#include "platform/ErrorText.h"
 #include "widgets/CajaMensaje.h"
 
 namespace qv {

@@ -17,7 +17,7 @@
 #include "export/ExportRun.h"
 #include "help/AppHelp.h"
 #include "import/ImportRun.h"
-#include "services/IniFile.h"
+#include "platform/IniFile.h"
 #include "widgets/GradientPanel.h"
 
 namespace qv {

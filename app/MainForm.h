@@ -5,8 +5,8 @@
 #include <memory>
 
 #include "app/QtUserPort.h"
-#include "services/CommandLine.h"
-#include "services/Session.h"
+#include "platform/CommandLine.h"
+#include "run/Session.h"
 
 class QFileDialog;
 class QLabel;

@@ -12,7 +12,7 @@
 #include <optional>
 #include <string>
 
-#include "services/Error.h"
+#include "platform/Error.h"
 
 #if defined(Q_OS_WIN)
 #include <windows.h>
@@ -21,7 +21,7 @@
 
 #include <cstdlib>
 
-#include "services/WineWindow.h"
+#include "platform/WineWindow.h"
 #endif
 
 namespace qv {

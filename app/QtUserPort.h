@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "services/UserPort.h"
+#include "run/UserPort.h"
 
 class QFileDialog;
 class QWidget;

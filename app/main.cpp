@@ -8,9 +8,9 @@
 #include "app/MainForm.h"
 #include "app/NativeHostDocking.h"
 #include "help/AppHelp.h"
-#include "services/Error.h"
-#include "services/Paths.h"
-#include "services/StartPlaces.h"
+#include "platform/Error.h"
+#include "platform/Paths.h"
+#include "platform/StartPlaces.h"
 
 int main(int argc, char** argv, char** envp) {
     // A write past the file-size limit then fails with EFBIG, which the run reports in its own

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "services/Error.h"
-#include "services/TableReader.h"
+#include "platform/Error.h"
+#include "dbase/TableReader.h"
 
 namespace qv::bench {
 

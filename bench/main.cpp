@@ -19,9 +19,9 @@
 #include "bench/SolucSintetica.h"
 #include "export/ExportRun.h"
 #include "import/ImportRun.h"
-#include "services/Paths.h"
-#include "services/Session.h"
-#include "services/UserPort.h"
+#include "platform/Paths.h"
+#include "run/Session.h"
+#include "run/UserPort.h"
 
 namespace fs = std::filesystem;
 using namespace qv::bench;

@@ -4,8 +4,8 @@
 
 #include "formats/ExchangeDocument.h"
 #include "import/ProfesoresCompletos.h"
-#include "services/Text.h"
-#include "services/XmlDocument.h"
+#include "platform/Text.h"
+#include "xml/XmlDocument.h"
 
 namespace qv::cli {
 

@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "services/UserPort.h"
-#include "services/XmlDocument.h"
+#include "run/UserPort.h"
+#include "xml/XmlDocument.h"
 
 namespace qv::cli {
 

@@ -7,9 +7,9 @@
 #include "cli/CliPort.h"
 #include "export/ExportRun.h"
 #include "import/ImportRun.h"
-#include "services/Paths.h"
-#include "services/Session.h"
-#include "services/StartPlaces.h"
+#include "platform/Paths.h"
+#include "run/Session.h"
+#include "platform/StartPlaces.h"
 
 // quorvane-cli: the export and import runs without a window.
 int main(int argc, char** argv, char** envp) {

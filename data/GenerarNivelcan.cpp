@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "formats/WorkTables.h"
-#include "services/Error.h"
-#include "services/TableWriter.h"
-#include "services/Text.h"
+#include "platform/Error.h"
+#include "dbase/TableWriter.h"
+#include "platform/Text.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "formats/ExchangeDocument.h"
-#include "services/Error.h"
-#include "services/Session.h"
+#include "platform/Error.h"
+#include "run/Session.h"
 
 // What every export step does around its own rules: reading the loaded document's record groups.
 namespace qv {

@@ -8,10 +8,10 @@
 #include <set>
 #include <system_error>
 
-#include "services/Error.h"
-#include "services/FileLock.h"
-#include "services/StagedCommit.h"
-#include "services/Text.h"
+#include "platform/Error.h"
+#include "platform/FileLock.h"
+#include "platform/StagedCommit.h"
+#include "platform/Text.h"
 
 namespace qv {
 

@@ -8,7 +8,7 @@ namespace qv {
 
 // A uniquely named folder inside the work folder where an export writes its tables, so that the
 // work folder changes only once the whole run has succeeded, and then in a way that survives a
-// crash at any instant (services/StagedCommit.h). The destructor removes the folder and
+// crash at any instant (platform/StagedCommit.h). The destructor removes the folder and
 // everything in it unless it holds the only copy of an earlier file. Make it only while holding
 // the work folder's run lock.
 class CarpetaProvisional {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "services/Text.h"
+#include "platform/Text.h"
 
 namespace qv {
 

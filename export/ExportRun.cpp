@@ -10,11 +10,11 @@
 #include "export/TablasDeExportacion.h"
 #include "formats/ExchangeDocument.h"
 #include "formats/WorkTables.h"
-#include "services/Error.h"
-#include "services/Paths.h"
-#include "services/StagedCommit.h"
-#include "services/WaitCursor.h"
-#include "services/WorkFolderLock.h"
+#include "platform/Error.h"
+#include "platform/Paths.h"
+#include "platform/StagedCommit.h"
+#include "run/WaitCursor.h"
+#include "platform/WorkFolderLock.h"
 
 namespace qv {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "services/Session.h"
-#include "services/UserPort.h"
+#include "run/Session.h"
+#include "run/UserPort.h"
 
 namespace qv {
 

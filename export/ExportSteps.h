@@ -1,8 +1,8 @@
 #pragma once
 
 #include "export/TablasDeExportacion.h"
-#include "services/Session.h"
-#include "services/UserPort.h"
+#include "run/Session.h"
+#include "run/UserPort.h"
 
 // The seven steps of an export, in the order the run calls them. Each reads its record groups
 // from session.DocumentoXML and makes its tables anew in NUEVAS; a step that needs an earlier

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "services/Error.h"
+#include "platform/Error.h"
 
 namespace qv {
 

@@ -4,8 +4,8 @@
 #include <map>
 #include <string>
 
-#include "services/CalendarDate.h"
-#include "services/TableWriter.h"
+#include "platform/CalendarDate.h"
+#include "dbase/TableWriter.h"
 
 namespace qv {
 

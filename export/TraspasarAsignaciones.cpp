@@ -4,7 +4,7 @@
 #include "export/ApoyoPasos.h"
 #include "export/ExportSteps.h"
 #include "formats/WorkTables.h"
-#include "services/Text.h"
+#include "platform/Text.h"
 
 namespace qv {
 

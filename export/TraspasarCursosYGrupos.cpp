@@ -7,8 +7,8 @@
 #include "export/CodigosUnicos.h"
 #include "export/ExportSteps.h"
 #include "formats/WorkTables.h"
-#include "services/Table.h"
-#include "services/Text.h"
+#include "dbase/Table.h"
+#include "platform/Text.h"
 
 namespace qv {
 

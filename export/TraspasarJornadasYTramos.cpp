@@ -7,7 +7,7 @@
 #include "export/ExportSteps.h"
 #include "formats/ExchangeDocument.h"
 #include "formats/WorkTables.h"
-#include "services/Text.h"
+#include "platform/Text.h"
 
 // Days, time slots and periods: one school day's slots become the hours of every day of the
 // week, numbered by start time, and the school day's dates become the timetable's period.

@@ -5,7 +5,7 @@
 #include "export/CodigosUnicos.h"
 #include "export/ExportSteps.h"
 #include "formats/WorkTables.h"
-#include "services/Text.h"
+#include "platform/Text.h"
 
 namespace qv {
 

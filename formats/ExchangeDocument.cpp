@@ -1,7 +1,7 @@
 #include "formats/ExchangeDocument.h"
 
-#include "services/Error.h"
-#include "services/Text.h"
+#include "platform/Error.h"
+#include "platform/Text.h"
 
 namespace qv {
 

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "services/XmlDocument.h"
+#include "xml/XmlDocument.h"
 
 // Reading and writing rules of the exchange document: record groups (grupo_datos with seq),
 // records, and data items (dato) addressed by position from 0.

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "services/TableSchema.h"
+#include "dbase/TableSchema.h"
 
 // The catalogue of the tables the tool writes: one schema each, fields in file order.
 namespace qv::tablas {

@@ -10,8 +10,8 @@
 #include <string_view>
 
 #include "fuzz/FuzzSupport.h"
-#include "services/Error.h"
-#include "services/TableReader.h"
+#include "platform/Error.h"
+#include "dbase/TableReader.h"
 
 namespace {
 

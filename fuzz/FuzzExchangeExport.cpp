@@ -15,10 +15,10 @@
 #include "formats/ExchangeDocument.h"
 #include "formats/WorkTables.h"
 #include "fuzz/FuzzSupport.h"
-#include "services/Error.h"
-#include "services/Session.h"
-#include "services/TableWriter.h"
-#include "services/UserPort.h"
+#include "platform/Error.h"
+#include "run/Session.h"
+#include "dbase/TableWriter.h"
+#include "run/UserPort.h"
 
 namespace {
 

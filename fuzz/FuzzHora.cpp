@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "import/HoraAMinutos.h"
-#include "services/Error.h"
+#include "platform/Error.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);

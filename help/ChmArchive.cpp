@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "services/LittleEndian.h"
-#include "services/Text.h"
+#include "platform/LittleEndian.h"
+#include "platform/Text.h"
 
 namespace qv::help {
 

@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "help/ChmArchive.h"
-#include "services/Text.h"
+#include "platform/Text.h"
 
 namespace qv::help {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "services/Text.h"
+#include "platform/Text.h"
 
 namespace qv::help {
 

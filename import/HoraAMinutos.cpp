@@ -1,6 +1,6 @@
 #include "import/HoraAMinutos.h"
 
-#include "services/Text.h"
+#include "platform/Text.h"
 
 namespace qv {
 

@@ -9,12 +9,12 @@
 #include "import/SolucCompleta.h"
 #include "import/TablasImportacion.h"
 #include "import/TraspasarHorarios.h"
-#include "services/Error.h"
-#include "services/Paths.h"
-#include "services/StagedCommit.h"
-#include "services/WaitCursor.h"
-#include "services/WorkFolderLock.h"
-#include "services/XmlPartWriter.h"
+#include "platform/Error.h"
+#include "platform/Paths.h"
+#include "platform/StagedCommit.h"
+#include "run/WaitCursor.h"
+#include "platform/WorkFolderLock.h"
+#include "xml/XmlPartWriter.h"
 
 namespace qv {
 

@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "services/Error.h"
-#include "services/Text.h"
+#include "platform/Error.h"
+#include "platform/Text.h"
 
 namespace qv {
 

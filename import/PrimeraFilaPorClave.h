@@ -5,7 +5,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "services/TableReader.h"
+#include "dbase/TableReader.h"
 
 namespace qv {
 

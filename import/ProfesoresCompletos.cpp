@@ -1,8 +1,8 @@
 #include "import/ProfesoresCompletos.h"
 
 #include "formats/WorkTables.h"
-#include "services/TableReader.h"
-#include "services/Text.h"
+#include "dbase/TableReader.h"
+#include "platform/Text.h"
 
 namespace qv {
 

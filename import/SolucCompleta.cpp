@@ -5,10 +5,10 @@
 #include <iterator>
 #include <string>
 
-#include "services/DbfHeader.h"
-#include "services/Error.h"
-#include "services/LittleEndian.h"
-#include "services/Text.h"
+#include "dbase/DbfHeader.h"
+#include "platform/Error.h"
+#include "platform/LittleEndian.h"
+#include "platform/Text.h"
 
 namespace qv {
 

@@ -1,8 +1,8 @@
 #include "import/TablasEnUso.h"
 
-#include "services/Error.h"
-#include "services/FileLock.h"
-#include "services/Paths.h"
+#include "platform/Error.h"
+#include "platform/FileLock.h"
+#include "platform/Paths.h"
 
 namespace qv {
 

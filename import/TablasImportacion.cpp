@@ -4,7 +4,7 @@
 
 #include "formats/WorkTables.h"
 #include "import/TablasEnUso.h"
-#include "services/Paths.h"
+#include "platform/Paths.h"
 
 namespace qv {
 

@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "services/TableReader.h"
+#include "dbase/TableReader.h"
 
 namespace qv {
 

@@ -3,7 +3,7 @@
 #include "formats/ExchangeDocument.h"
 #include "import/HoraAMinutos.h"
 #include "import/PrimeraFilaPorClave.h"
-#include "services/Text.h"
+#include "platform/Text.h"
 
 namespace qv {
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "import/TablasImportacion.h"
-#include "services/XmlDocument.h"
+#include "xml/XmlDocument.h"
 
 namespace qv {
 

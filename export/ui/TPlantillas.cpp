@@ -23,9 +23,9 @@
 
 #include "formats/ExchangeDocument.h"
 #include "help/AppHelp.h"
-#include "services/ErrorText.h"
-#include "services/Text.h"
-#include "services/XmlDocument.h"
+#include "platform/ErrorText.h"
+#include "platform/Text.h"
+#include "xml/XmlDocument.h"
 #include "widgets/CajaMensaje.h"
 #include "widgets/GradientPanel.h"
 

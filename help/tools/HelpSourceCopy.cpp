@@ -12,7 +12,7 @@
 #include <optional>
 #include <string>
 
-#include "services/Text.h"
+#include "platform/Text.h"
 
 namespace {
 

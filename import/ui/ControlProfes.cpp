@@ -15,7 +15,7 @@
 #include "import/ui/MascaraDelegate.h"
 #include "import/ui/NavegadorRegistros.h"
 #include "import/ui/ProftModel.h"
-#include "services/Table.h"
+#include "dbase/Table.h"
 #include "widgets/CajaMensaje.h"
 #include "widgets/GradientPanel.h"
 

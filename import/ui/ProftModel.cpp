@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-#include "services/Error.h"
-#include "services/Text.h"
+#include "platform/Error.h"
+#include "platform/Text.h"
 
 namespace qv {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "import/MascaraPicture.h"
-#include "services/Table.h"
+#include "dbase/Table.h"
 
 namespace qv {
 

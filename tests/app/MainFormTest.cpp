@@ -25,7 +25,7 @@
 #include "app/EntornoEspanol.h"
 #include "app/HostDocking.h"
 #include "app/MainForm.h"
-#include "services/Session.h"
+#include "run/Session.h"
 #include "support/TextoCompleto.h"
 #include "widgets/GradientPanel.h"
 

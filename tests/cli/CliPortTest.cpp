@@ -10,7 +10,7 @@
 #include "cli/CliOptions.h"
 #include "cli/CliPort.h"
 #include "formats/WorkTables.h"
-#include "services/TableWriter.h"
+#include "dbase/TableWriter.h"
 
 namespace fs = std::filesystem;
 

@@ -3,7 +3,7 @@
 #include <set>
 
 #include "export/CodigosUnicos.h"
-#include "services/Text.h"
+#include "platform/Text.h"
 
 namespace qv {
 namespace {

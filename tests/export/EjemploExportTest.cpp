@@ -12,8 +12,8 @@
 
 #include "PasosFixture.h"
 #include "export/ExportSteps.h"
-#include "services/Text.h"
-#include "services/XmlDocument.h"
+#include "platform/Text.h"
+#include "xml/XmlDocument.h"
 
 namespace qv::prueba {
 namespace {

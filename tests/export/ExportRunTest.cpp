@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "export/ExportRun.h"
-#include "services/Error.h"
-#include "services/Session.h"
-#include "services/UserPort.h"
+#include "platform/Error.h"
+#include "run/Session.h"
+#include "run/UserPort.h"
 
 namespace fs = std::filesystem;
 

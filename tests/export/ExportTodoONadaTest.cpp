@@ -16,12 +16,12 @@
 #include "PasosFixture.h"
 #include "export/ExportRun.h"
 #include "export/ExportSteps.h"
-#include "services/Error.h"
+#include "platform/Error.h"
 #include "services/FileSizeLimit.h"
-#include "services/Session.h"
-#include "services/Table.h"
-#include "services/UserPort.h"
-#include "services/XmlDocument.h"
+#include "run/Session.h"
+#include "dbase/Table.h"
+#include "run/UserPort.h"
+#include "xml/XmlDocument.h"
 #include "support/HoldingChild.h"
 
 namespace qv::prueba {

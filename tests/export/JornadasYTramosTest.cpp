@@ -14,11 +14,11 @@
 #include <vector>
 
 #include "export/ExportSteps.h"
-#include "services/Error.h"
-#include "services/Session.h"
-#include "services/Table.h"
-#include "services/UserPort.h"
-#include "services/XmlDocument.h"
+#include "platform/Error.h"
+#include "run/Session.h"
+#include "dbase/Table.h"
+#include "run/UserPort.h"
+#include "xml/XmlDocument.h"
 
 namespace fs = std::filesystem;
 

@@ -7,8 +7,8 @@
 
 #include "PasosFixture.h"
 #include "formats/WorkTables.h"
-#include "services/TableReader.h"
-#include "services/Text.h"
+#include "dbase/TableReader.h"
+#include "platform/Text.h"
 
 namespace qv::prueba {
 namespace {

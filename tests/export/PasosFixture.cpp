@@ -8,10 +8,10 @@
 #include <stdexcept>
 
 #include "formats/WorkTables.h"
-#include "services/Table.h"
-#include "services/TableWriter.h"
-#include "services/Text.h"
-#include "services/XmlDocument.h"
+#include "dbase/Table.h"
+#include "dbase/TableWriter.h"
+#include "platform/Text.h"
+#include "xml/XmlDocument.h"
 
 namespace qv::prueba {
 

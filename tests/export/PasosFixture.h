@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "export/TablasDeExportacion.h"
-#include "services/Session.h"
+#include "run/Session.h"
 #include "support/CarpetaTemporal.h"
 
 // Small exchange documents, temporary folders and table read-back for the export steps' tests.

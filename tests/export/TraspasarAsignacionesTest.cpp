@@ -3,9 +3,9 @@
 #include "PasosFixture.h"
 #include "export/ExportSteps.h"
 #include "formats/WorkTables.h"
-#include "services/Error.h"
-#include "services/Table.h"
-#include "services/Text.h"
+#include "platform/Error.h"
+#include "dbase/Table.h"
+#include "platform/Text.h"
 
 namespace qv::prueba {
 namespace {

@@ -2,8 +2,8 @@
 
 #include "PasosFixture.h"
 #include "export/ExportSteps.h"
-#include "services/Table.h"
-#include "services/Text.h"
+#include "dbase/Table.h"
+#include "platform/Text.h"
 
 namespace qv::prueba {
 namespace {

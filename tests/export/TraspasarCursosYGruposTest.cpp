@@ -2,10 +2,10 @@
 
 #include "PasosFixture.h"
 #include "export/ExportSteps.h"
-#include "services/Error.h"
-#include "services/Table.h"
-#include "services/TableWriter.h"
-#include "services/Text.h"
+#include "platform/Error.h"
+#include "dbase/Table.h"
+#include "dbase/TableWriter.h"
+#include "platform/Text.h"
 
 namespace qv::prueba {
 namespace {

@@ -2,7 +2,7 @@
 
 #include "PasosFixture.h"
 #include "export/ExportSteps.h"
-#include "services/Table.h"
+#include "dbase/Table.h"
 
 namespace qv::prueba {
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "formats/ExchangeDocument.h"
-#include "services/Error.h"
+#include "platform/Error.h"
 
 using namespace qv;
 namespace fs = std::filesystem;

@@ -21,11 +21,11 @@
 #include "import/FakePort.h"
 #include "import/Fixtures.h"
 #include "import/ImportRun.h"
-#include "services/Error.h"
-#include "services/FileLock.h"
-#include "services/Paths.h"
-#include "services/Session.h"
-#include "services/TableWriter.h"
+#include "platform/Error.h"
+#include "platform/FileLock.h"
+#include "platform/Paths.h"
+#include "run/Session.h"
+#include "dbase/TableWriter.h"
 #include "support/HoldingChild.h"
 
 namespace qv {

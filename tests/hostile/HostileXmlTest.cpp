@@ -19,9 +19,9 @@
 #include "HostileSupport.h"
 #include "export/ExportRun.h"
 #include "export/PasosFixture.h"
-#include "services/Error.h"
-#include "services/Session.h"
-#include "services/UserPort.h"
+#include "platform/Error.h"
+#include "run/Session.h"
+#include "run/UserPort.h"
 
 namespace qv {
 namespace {

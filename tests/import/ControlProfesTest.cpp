@@ -20,7 +20,7 @@
 #include "import/ui/ControlProfes.h"
 #include "import/ui/NavegadorRegistros.h"
 #include "import/ui/ProftModel.h"
-#include "services/Table.h"
+#include "dbase/Table.h"
 #include "support/TextoCompleto.h"
 
 using namespace qv;

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "services/UserPort.h"
+#include "run/UserPort.h"
 
 namespace qv::prueba {
 

@@ -10,7 +10,7 @@
 #include <unistd.h>
 
 #include "formats/WorkTables.h"
-#include "services/TableWriter.h"
+#include "dbase/TableWriter.h"
 
 namespace qv::prueba {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "services/TableSchema.h"
-#include "services/XmlDocument.h"
+#include "dbase/TableSchema.h"
+#include "xml/XmlDocument.h"
 #include "support/CarpetaTemporal.h"
 
 namespace qv::prueba {

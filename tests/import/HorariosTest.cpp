@@ -7,8 +7,8 @@
 #include "formats/WorkTables.h"
 #include "import/TablasImportacion.h"
 #include "import/TraspasarHorarios.h"
-#include "services/Error.h"
-#include "services/Session.h"
+#include "platform/Error.h"
+#include "run/Session.h"
 
 namespace qv {
 namespace {

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "Fixtures.h"
-#include "services/Table.h"
+#include "dbase/Table.h"
 
 extern char** environ;
 

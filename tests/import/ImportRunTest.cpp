@@ -10,11 +10,11 @@
 #include "formats/WorkTables.h"
 #include "import/ImportRun.h"
 #include "import/ProfesoresCompletos.h"
-#include "services/Error.h"
-#include "services/FileLock.h"
-#include "services/Paths.h"
-#include "services/Session.h"
-#include "services/Table.h"
+#include "platform/Error.h"
+#include "platform/FileLock.h"
+#include "platform/Paths.h"
+#include "run/Session.h"
+#include "dbase/Table.h"
 
 namespace qv {
 namespace {

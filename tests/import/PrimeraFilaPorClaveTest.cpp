@@ -5,8 +5,8 @@
 
 #include "Fixtures.h"
 #include "import/PrimeraFilaPorClave.h"
-#include "services/Error.h"
-#include "services/TableReader.h"
+#include "platform/Error.h"
+#include "dbase/TableReader.h"
 
 namespace qv {
 namespace {

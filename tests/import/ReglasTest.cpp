@@ -9,8 +9,8 @@
 #include "import/HoraAMinutos.h"
 #include "import/MascaraPicture.h"
 #include "import/TraspasarHorarios.h"
-#include "services/CalendarDate.h"
-#include "services/Error.h"
+#include "platform/CalendarDate.h"
+#include "platform/Error.h"
 
 namespace qv {
 namespace {

@@ -12,12 +12,12 @@
 #include "export/ExportRun.h"
 #include "formats/ExchangeDocument.h"
 #include "import/ImportRun.h"
-#include "services/Paths.h"
-#include "services/Session.h"
-#include "services/StartPlaces.h"
-#include "services/Table.h"
-#include "services/TableReader.h"
-#include "services/Text.h"
+#include "platform/Paths.h"
+#include "run/Session.h"
+#include "platform/StartPlaces.h"
+#include "dbase/Table.h"
+#include "dbase/TableReader.h"
+#include "platform/Text.h"
 
 namespace qv {
 namespace {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "TableTestSupport.h"
-#include "services/ChildProcess.h"
+#include "platform/ChildProcess.h"
 
 namespace {
 

@@ -6,11 +6,11 @@
 #include <random>
 
 #include "TableTestSupport.h"
-#include "services/DbfHeader.h"
-#include "services/DbfValue.h"
-#include "services/Error.h"
-#include "services/TableReader.h"
-#include "services/TableWriter.h"
+#include "dbase/DbfHeader.h"
+#include "dbase/DbfValue.h"
+#include "platform/Error.h"
+#include "dbase/TableReader.h"
+#include "dbase/TableWriter.h"
 
 namespace qv {
 namespace {

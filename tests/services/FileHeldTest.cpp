@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "TableTestSupport.h"
-#include "services/FileLock.h"
+#include "platform/FileLock.h"
 #include "support/HoldingChild.h"
 
 namespace qv::test {

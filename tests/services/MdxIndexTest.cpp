@@ -7,11 +7,11 @@
 #include <random>
 
 #include "TableTestSupport.h"
-#include "services/Bcd.h"
-#include "services/Error.h"
-#include "services/MdxIndex.h"
-#include "services/Table.h"
-#include "services/TableReader.h"
+#include "dbase/Bcd.h"
+#include "platform/Error.h"
+#include "dbase/MdxIndex.h"
+#include "dbase/Table.h"
+#include "dbase/TableReader.h"
 
 namespace qv {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "TableTestSupport.h"
-#include "services/Paths.h"
+#include "platform/Paths.h"
 
 using namespace qv;
 namespace fs = std::filesystem;

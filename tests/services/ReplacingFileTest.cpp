@@ -13,8 +13,8 @@
 #include <string>
 
 #include "TableTestSupport.h"
-#include "services/FileDescriptor.h"
-#include "services/ReplacingFile.h"
+#include "platform/FileDescriptor.h"
+#include "platform/ReplacingFile.h"
 
 namespace qv {
 namespace {

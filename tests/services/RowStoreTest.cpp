@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "services/RowStore.h"
+#include "dbase/RowStore.h"
 
 namespace qv {
 namespace {

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "services/CommandLine.h"
-#include "services/Error.h"
-#include "services/ErrorText.h"
-#include "services/IniFile.h"
+#include "platform/CommandLine.h"
+#include "platform/Error.h"
+#include "platform/ErrorText.h"
+#include "platform/IniFile.h"
 
 namespace fs = std::filesystem;
 

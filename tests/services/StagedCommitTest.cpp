@@ -1,7 +1,7 @@
 // What the next run makes of a staging folder that a dead export left in the work folder: for a
 // crash at each point of the commit, the work folder ends wholly old or wholly new, and a folder
 // holding the only copy of a file is never deleted.
-#include "services/StagedCommit.h"
+#include "platform/StagedCommit.h"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "TableTestSupport.h"
-#include "services/Error.h"
-#include "services/WorkFolderLock.h"
+#include "platform/Error.h"
+#include "platform/WorkFolderLock.h"
 #include "support/HoldingChild.h"
 
 namespace qv::test {

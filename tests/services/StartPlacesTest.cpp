@@ -6,8 +6,8 @@
 #include <string>
 
 #include "TableTestSupport.h"
-#include "services/Error.h"
-#include "services/StartPlaces.h"
+#include "platform/Error.h"
+#include "platform/StartPlaces.h"
 
 using namespace qv;
 namespace fs = std::filesystem;

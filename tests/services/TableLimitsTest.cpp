@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "TableTestSupport.h"
-#include "services/Error.h"
-#include "services/LittleEndian.h"
-#include "services/TableWriter.h"
+#include "platform/Error.h"
+#include "platform/LittleEndian.h"
+#include "dbase/TableWriter.h"
 
 namespace qv {
 namespace {

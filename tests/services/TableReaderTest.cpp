@@ -1,6 +1,6 @@
 // The reader: values read back as written, rows by number, messages, locking (between objects
 // and against other processes), damaged indexes and the comparison rule of a search.
-#include "services/TableReader.h"
+#include "dbase/TableReader.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <functional>
 
 #include "TableTestSupport.h"
-#include "services/Error.h"
+#include "platform/Error.h"
 
 namespace qv {
 namespace {

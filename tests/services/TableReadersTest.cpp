@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "TableTestSupport.h"
-#include "services/TableWriter.h"
+#include "dbase/TableWriter.h"
 
 namespace qv {
 namespace {

@@ -1,6 +1,6 @@
 // The cursor of the teacher data dialog: navigation, editing and posting, what another process
 // wrote seen at the first row, the index kept in step with a post, and its messages.
-#include "services/Table.h"
+#include "dbase/Table.h"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +12,8 @@
 #include <thread>
 
 #include "TableTestSupport.h"
-#include "services/Error.h"
-#include "services/TableReader.h"
+#include "platform/Error.h"
+#include "dbase/TableReader.h"
 
 namespace qv {
 namespace {

@@ -12,8 +12,8 @@
 #include <utility>
 #include <vector>
 
-#include "services/CalendarDate.h"
-#include "services/TableWriter.h"
+#include "platform/CalendarDate.h"
+#include "dbase/TableWriter.h"
 
 // Helpers shared by the table engine tests.
 namespace qv::test {

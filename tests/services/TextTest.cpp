@@ -4,8 +4,8 @@
 #include <string>
 #include <utility>
 
-#include "services/Error.h"
-#include "services/Text.h"
+#include "platform/Error.h"
+#include "platform/Text.h"
 
 using namespace qv;
 

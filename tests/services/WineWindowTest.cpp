@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "services/ChildProcess.h"
-#include "services/WineWindow.h"
+#include "platform/ChildProcess.h"
+#include "platform/WineWindow.h"
 
 using namespace qv;
 

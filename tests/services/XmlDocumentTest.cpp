@@ -8,8 +8,8 @@
 
 #include "FileSizeLimit.h"
 #include "TableTestSupport.h"
-#include "services/Error.h"
-#include "services/XmlDocument.h"
+#include "platform/Error.h"
+#include "xml/XmlDocument.h"
 
 using namespace qv;
 namespace fs = std::filesystem;

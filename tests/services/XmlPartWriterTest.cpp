@@ -7,9 +7,9 @@
 
 #include "FileSizeLimit.h"
 #include "TableTestSupport.h"
-#include "services/Error.h"
-#include "services/XmlDocument.h"
-#include "services/XmlPartWriter.h"
+#include "platform/Error.h"
+#include "xml/XmlDocument.h"
+#include "xml/XmlPartWriter.h"
 
 namespace qv {
 namespace {

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "services/ChildProcess.h"
-#include "services/FileDescriptor.h"
-#include "services/WineWindow.h"
+#include "platform/ChildProcess.h"
+#include "platform/FileDescriptor.h"
+#include "platform/WineWindow.h"
 
 // Xlib after everything else: its macros (None, Bool, Status) clash with C++ headers.
 #include <X11/Xlib.h>

@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "import/Fixtures.h"
-#include "services/Table.h"
-#include "services/XmlDocument.h"
+#include "dbase/Table.h"
+#include "xml/XmlDocument.h"
 #include "wine/EntornoWine.h"
 #include "wine/PantallaX.h"
 

@@ -24,9 +24,9 @@
 #include "app/HostDocking.h"
 #include "app/MainForm.h"
 #include "export/ui/TPlantillas.h"
-#include "services/Session.h"
-#include "services/Table.h"
-#include "services/Text.h"
+#include "run/Session.h"
+#include "dbase/Table.h"
+#include "platform/Text.h"
 
 namespace fs = std::filesystem;
 

@@ -20,9 +20,9 @@
 #include "app/EntornoEspanol.h"
 #include "export/ui/Plantihoras.h"
 #include "export/ui/TPlantillas.h"
-#include "services/Error.h"
-#include "services/ErrorText.h"
-#include "services/XmlDocument.h"
+#include "platform/Error.h"
+#include "platform/ErrorText.h"
+#include "xml/XmlDocument.h"
 #include "support/TextoCompleto.h"
 
 namespace {
