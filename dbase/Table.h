@@ -6,9 +6,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/CalendarDate.h"
 #include "dbase/TableReader.h"
 #include "dbase/TableSchema.h"
+#include "platform/CalendarDate.h"
 
 namespace qv {
 

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "dbase/DbfHeader.h"
-#include "platform/FileLock.h"
 #include "dbase/MdxIndex.h"
 #include "dbase/RowStore.h"
 #include "dbase/TableSchema.h"
+#include "platform/FileLock.h"
 
 namespace qv {
 
