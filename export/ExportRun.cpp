@@ -42,7 +42,7 @@ void ensureWorkFolder(const std::filesystem::path& folder) {
 // Besides the tables it writes, a completed run takes away what the steps delete first: both
 // files of each of its ten tables, and the JORNADAS.DBF of the timetabling program.
 std::vector<std::string> archivosRetirados() {
-    std::vector<std::string> nombres{"JORNADAS.DBF"};
+    std::vector<std::string> nombres{tablas::kJornadasDelPrograma};
     for (const TableSchema* tabla : tablas::carpetaDeTrabajo()) {
         nombres.push_back(tabla->name + ".DBF");
         nombres.push_back(tabla->name + ".MDX");

@@ -23,4 +23,7 @@ extern const TableSchema NIVELCAN;
 // The ten tables of the work folder, in the order the export writes them.
 const std::vector<const TableSchema*>& carpetaDeTrabajo();
 
+// The timetabling program's school-day table, which an export takes away.
+inline constexpr const char* kJornadasDelPrograma = "JORNADAS.DBF";
+
 }  // namespace qv::tablas
