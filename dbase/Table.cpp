@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "dbase/DbfValue.h"
+#include "platform/CalendarDate.h"
 #include "platform/Error.h"
 #include "platform/FileDescriptor.h"
 #include "platform/Text.h"

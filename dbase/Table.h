@@ -8,7 +8,6 @@
 
 #include "dbase/TableReader.h"
 #include "dbase/TableSchema.h"
-#include "platform/CalendarDate.h"
 
 namespace qv {
 

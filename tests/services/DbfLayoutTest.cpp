@@ -6,11 +6,12 @@
 #include <random>
 
 #include "TableTestSupport.h"
+#include "WriteTable.h"
 #include "dbase/DbfHeader.h"
 #include "dbase/DbfValue.h"
-#include "platform/Error.h"
 #include "dbase/TableReader.h"
 #include "dbase/TableWriter.h"
+#include "platform/Error.h"
 
 namespace qv {
 namespace {

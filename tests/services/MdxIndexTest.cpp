@@ -7,11 +7,12 @@
 #include <random>
 
 #include "TableTestSupport.h"
+#include "WriteTable.h"
 #include "dbase/Bcd.h"
-#include "platform/Error.h"
 #include "dbase/MdxIndex.h"
 #include "dbase/Table.h"
 #include "dbase/TableReader.h"
+#include "platform/Error.h"
 
 namespace qv {
 namespace {

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "TableTestSupport.h"
+#include "dbase/TableWriter.h"
 #include "platform/Error.h"
 #include "platform/LittleEndian.h"
-#include "dbase/TableWriter.h"
 
 namespace qv {
 namespace {

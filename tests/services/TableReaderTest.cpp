@@ -11,6 +11,7 @@
 #include <functional>
 
 #include "TableTestSupport.h"
+#include "WriteTable.h"
 #include "platform/Error.h"
 
 namespace qv {

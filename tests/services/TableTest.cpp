@@ -12,8 +12,9 @@
 #include <thread>
 
 #include "TableTestSupport.h"
-#include "platform/Error.h"
+#include "WriteTable.h"
 #include "dbase/TableReader.h"
+#include "platform/Error.h"
 
 namespace qv {
 namespace {

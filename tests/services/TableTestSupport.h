@@ -9,11 +9,8 @@
 #include <iterator>
 #include <string>
 #include <string_view>
-#include <utility>
-#include <vector>
 
 #include "platform/CalendarDate.h"
-#include "dbase/TableWriter.h"
 
 // Helpers shared by the table engine tests.
 namespace qv::test {
@@ -60,29 +57,6 @@ inline void writeBytes(const std::filesystem::path& path, std::string_view bytes
 inline CalendarDate fixedDay() {
     return {2026, 12, 11};
 }
-inline DateSource fixedClock() {
-    return [] { return fixedDay(); };
-}
-
-// Field name and value (as text) of one row to write.
-using TextRow = std::vector<std::pair<std::string, std::string>>;
-
-// Writes FILENAME into FOLDER through TableWriter, replacing any table of that name, dated
-// fixedDay(): one row per entry of ROWS, each value set as text.
-inline void writeTable(const std::filesystem::path& folder, const std::string& fileName,
-                       const std::vector<FieldDef>& fields, const std::vector<TextRow>& rows = {},
-                       const std::vector<IndexDef>& indexes = {}) {
-    const TableSchema schema{std::filesystem::path(fileName).stem().string(), fields, indexes};
-    TableWriter writer(folder / fileName, schema, fixedDay());
-    for (const TextRow& row : rows) {
-        writer.append();
-        for (const auto& [field, value] : row) {
-            writer.setString(field, value);
-        }
-    }
-    writer.replace();
-}
-
 // Little-endian integers and text placed at byte offsets, for building expected files.
 class Bytes {
 public:

@@ -8,8 +8,9 @@
 #include <functional>
 
 #include "TableTestSupport.h"
-#include "platform/Error.h"
+#include "WriteTable.h"
 #include "dbase/TableReader.h"
+#include "platform/Error.h"
 
 namespace qv {
 namespace {
