@@ -17,7 +17,7 @@
 #include "fuzz/FuzzSupport.h"
 #include "platform/Error.h"
 #include "run/Session.h"
-#include "dbase/Table.h"
+#include "dbase/TableWriter.h"
 #include "run/UserPort.h"
 
 namespace {
@@ -39,9 +39,8 @@ public:
 const std::filesystem::path& programFolder() {
     static const qv::fuzz::TempFolder folder("qv-fuzz-programa");
     static const bool made = [] {
-        qv::Table::create(folder.path(), qv::tablas::NIVELCAN);
-        qv::Table nivel(folder.path(), qv::tablas::NIVELCAN.fileName());
-        nivel.open(qv::OpenMode::Exclusive);
+        qv::TableWriter nivel(folder.path() / qv::tablas::NIVELCAN.fileName(), qv::tablas::NIVELCAN,
+                              qv::localToday());
         const struct {
             int clave;
             const char* abrev;
@@ -52,9 +51,8 @@ const std::filesystem::path& programFolder() {
             nivel.setInteger(qv::tablas::NIVELCAN.fields[0].name, row.clave);
             nivel.setString(qv::tablas::NIVELCAN.fields[1].name, row.abrev);
             nivel.setString(qv::tablas::NIVELCAN.fields[2].name, row.estudio);
-            nivel.post();
         }
-        nivel.close();
+        nivel.commit();
         return true;
     }();
     (void)made;

@@ -8,8 +8,8 @@
 
 #include "cli/CliOptions.h"
 #include "cli/CliPort.h"
+#include "dbase/TableWriter.h"
 #include "formats/WorkTables.h"
-#include "dbase/Table.h"
 #include "support/CarpetaTemporal.h"
 
 namespace fs = std::filesystem;
@@ -72,9 +72,7 @@ TEST_F(CliPortTest, TheDefaultKeyComesFromTheDocumentTheRunLoaded) {
 }
 
 TEST_F(CliPortTest, TeacherDataListsTheIncompleteTeachers) {
-    qv::Table::create(m_root, qv::tablas::PROFT);
-    qv::Table proft(m_root, "PROFT.DBF");
-    proft.open(qv::OpenMode::Exclusive);
+    qv::TableWriter proft(m_root / "PROFT.DBF", qv::tablas::PROFT, qv::localToday());
     // Table values are ANSI (Windows-1252).
     const char* const rows[][4] = {
         {"GAR",
@@ -94,9 +92,8 @@ TEST_F(CliPortTest, TeacherDataListsTheIncompleteTeachers) {
         proft.setString("NOMBRE", row[1]);
         proft.setString("X_EMPLEADO", row[2]);
         proft.setString("F_TOMAPOS", row[3]);
-        proft.post();
     }
-    proft.close();
+    proft.replace();
 
     std::ostringstream out;
     qv::cli::CliPort port(m_root / "doc.xml", std::nullopt, m_root, out);

@@ -33,13 +33,9 @@ using Registro = std::vector<std::string>;
 
 using Fila = std::map<std::string, std::string>;
 
-std::vector<Fila> leerTabla(const fs::path& folder, const std::string& fileName,
-                            const std::string& indice = {}) {
+std::vector<Fila> leerTabla(const fs::path& folder, const std::string& fileName) {
     qv::Table tabla(folder, fileName);
     tabla.open(qv::OpenMode::Shared);
-    if (!indice.empty()) {
-        tabla.setIndexName(indice);
-    }
     std::vector<Fila> filas;
     for (tabla.first(); !tabla.eof(); tabla.next()) {
         Fila fila;
@@ -83,8 +79,8 @@ protected:
         nuevas.reemplazar();
     }
 
-    std::vector<Fila> tabla(const std::string& nombre, const std::string& indice = {}) {
-        return leerTabla(m_carpeta, nombre + ".DBF", indice);
+    std::vector<Fila> tabla(const std::string& nombre) {
+        return leerTabla(m_carpeta, nombre + ".DBF");
     }
 
     CarpetaTemporal m_temporal;

@@ -7,7 +7,7 @@
 
 #include "PasosFixture.h"
 #include "formats/WorkTables.h"
-#include "dbase/Table.h"
+#include "dbase/TableReader.h"
 #include "platform/Text.h"
 #include "support/Herramientas.h"
 #include "support/Proceso.h"
@@ -43,12 +43,15 @@ TEST(Nivelcan, BuiltBesideTheExecutablesFromItsRows) {
     EXPECT_GE(esperadas.size(), 20u);
     EXPECT_EQ(leerTabla(tabla, {"X_OFERTAMATRIG", "NIVEL_ABREV", "ESTUDIO"}), esperadas);
 
-    Table t(tabla.parent_path(), "NIVELCAN.dbf");
-    t.open(OpenMode::Shared);
+    const TableReader t(tabla.parent_path(), "NIVELCAN.dbf", OpenMode::Shared);
     EXPECT_EQ(t.fields().size(), tablas::NIVELCAN.fields.size());
-    ASSERT_TRUE(t.locate("X_OFERTAMATRIG", {"3101"}));
-    EXPECT_EQ(t.asInteger("X_OFERTAMATRIG"), 3101);
-    EXPECT_EQ(t.asString("ESTUDIO"), utf8ToAnsi("Educación Secundaria Obligatoria"));
+    int fila = 0;
+    while (fila < t.rowCount() && !t.matches(fila, t.field("X_OFERTAMATRIG"), "3101")) {
+        ++fila;
+    }
+    ASSERT_LT(fila, t.rowCount());
+    EXPECT_EQ(t.asInteger(fila, "X_OFERTAMATRIG"), 3101);
+    EXPECT_EQ(t.asString(fila, "ESTUDIO"), utf8ToAnsi("Educación Secundaria Obligatoria"));
 
     bool ausente = false;
     const auto independientes =

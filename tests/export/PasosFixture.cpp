@@ -6,6 +6,7 @@
 
 #include "formats/WorkTables.h"
 #include "dbase/Table.h"
+#include "dbase/TableWriter.h"
 #include "platform/Text.h"
 #include "xml/XmlDocument.h"
 #include "support/Herramientas.h"
@@ -78,17 +79,14 @@ std::vector<std::string> columna(const std::vector<Fila>& filas, std::size_t ind
 }
 
 void crearNivelcan(const fs::path& carpeta, const std::vector<FilaNivel>& filas) {
-    Table::create(carpeta, tablas::NIVELCAN);
-    Table t(carpeta, tablas::NIVELCAN.fileName());
-    t.open(OpenMode::Exclusive);
+    TableWriter t(carpeta / tablas::NIVELCAN.fileName(), tablas::NIVELCAN, localToday());
     for (const FilaNivel& f : filas) {
         t.append();
         t.setInteger("X_OFERTAMATRIG", f.clave);
         t.setString("NIVEL_ABREV", utf8ToAnsi(f.nivel));
         t.setString("ESTUDIO", utf8ToAnsi(f.estudio));
-        t.post();
     }
-    t.close();
+    t.replace();
 }
 
 void PasoTest::cargar(const std::vector<GrupoDatos>& grupos) {

@@ -4,6 +4,7 @@
 #include "export/ExportSteps.h"
 #include "platform/Error.h"
 #include "dbase/Table.h"
+#include "dbase/TableWriter.h"
 #include "platform/Text.h"
 #include "support/Herramientas.h"
 
@@ -158,8 +159,12 @@ TEST_F(TraspasarCursosYGruposTest, ASecondExportGivesTheSameTables) {
 }
 
 TEST_F(TraspasarCursosYGruposTest, ALevelTableWithoutTheKeyFieldEndsTheStep) {
-    Table::create(m_programa.path(), "NIVELCAN.DBF",
-                  {textField("CLAVE", 10), textField("NIVEL_ABREV", 5), textField("ESTUDIO", 40)});
+    TableWriter(m_programa.path() / "NIVELCAN.DBF",
+                {"NIVELCAN",
+                 {textField("CLAVE", 10), textField("NIVEL_ABREV", 5), textField("ESTUDIO", 40)},
+                 {}},
+                localToday())
+        .replace();
     cargar({{"CURSOS_DEL_CENTRO", {{"42", "1º ESO"}}}});
     try {
         TraspasarCursosYGrupos(m_session, m_nuevas);
@@ -188,11 +193,11 @@ TEST_F(TraspasarCursosYGruposTest, ALevelTableOfAnotherOriginIsSearchedByValue) 
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nombre);
-        Table::create(m_programa.path(), "NIVELCAN.DBF",
-                      {c.clave, textField("NIVEL_ABREV", 5), textField("ESTUDIO", 40)});
         {
-            Table t(m_programa.path(), "NIVELCAN.DBF");
-            t.open(OpenMode::Exclusive);
+            TableWriter t(
+                m_programa.path() / "NIVELCAN.DBF",
+                {"NIVELCAN", {c.clave, textField("NIVEL_ABREV", 5), textField("ESTUDIO", 40)}, {}},
+                localToday());
             for (const auto& [clave, nivel] : c.filas) {
                 t.append();
                 if (!clave.empty()) {
@@ -203,9 +208,8 @@ TEST_F(TraspasarCursosYGruposTest, ALevelTableOfAnotherOriginIsSearchedByValue) 
                     }
                 }
                 t.setString("NIVEL_ABREV", nivel);
-                t.post();
             }
-            t.close();
+            t.replace();
         }
         cargar({{"CURSOS_DEL_CENTRO", {{"42", "1º ESO"}, {"0", "Otro"}}}});
         TraspasarCursosYGrupos(m_session, m_nuevas);

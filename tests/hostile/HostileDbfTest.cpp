@@ -17,12 +17,14 @@
 #include <vector>
 
 #include "HostileSupport.h"
+#include "dbase/TableWriter.h"
 #include "formats/WorkTables.h"
 #include "import/Fixtures.h"
 #include "import/ImportRun.h"
 #include "platform/Error.h"
+#include "platform/FileLock.h"
+#include "platform/Paths.h"
 #include "run/Session.h"
-#include "dbase/Table.h"
 #include "support/ContenidoDeArchivo.h"
 #include "support/HijoQueRetiene.h"
 #include "support/Instantanea.h"
@@ -165,9 +167,8 @@ protected:
         EXPECT_EQ(prueba::leerArchivo(elegido()), kDocumento);
         EXPECT_TRUE(prueba::instantanea(carpeta()) == antes) << "work folder changed";
         EXPECT_FALSE(m_port.cursorDeEspera());
-        for (const Table* t : {&m_session.wwTableSoluc, &m_session.wwTableProfesor,
-                               &m_session.wwTableAsig, &m_session.wwTableTramos}) {
-            EXPECT_FALSE(t->active()) << t->objectName();
+        for (const char* tabla : {"SOLUC.DBF", "PROFT.DBF", "ASIGT.DBF", "DIASHORAST.DBF"}) {
+            EXPECT_FALSE(isFileLocked(findFile(carpeta(), tabla))) << tabla;
         }
     }
 
@@ -309,15 +310,13 @@ TEST_F(ImportacionHostil, ProftSinUnCampo) {
                 campos.push_back(f);
             }
         }
-        Table::create(carpeta(), "PROFT.DBF", campos);
         {
-            Table proft(carpeta(), "PROFT.DBF");
-            proft.open(OpenMode::Exclusive);
+            TableWriter proft(carpeta() / "PROFT.DBF", {"PROFT", campos, {}}, localToday());
             proft.append();
             for (const FieldDef& f : campos) {
                 proft.setString(f.name, "1");
             }
-            proft.post();
+            proft.replace();
         }
         const prueba::Instantanea antes = prueba::instantanea(carpeta());
         const std::string mensaje = importar();

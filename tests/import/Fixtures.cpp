@@ -4,23 +4,20 @@
 #include <iterator>
 
 #include "formats/WorkTables.h"
-#include "dbase/Table.h"
+#include "dbase/TableWriter.h"
 
 namespace qv::prueba {
 
 void crearTabla(const std::filesystem::path& carpeta, const TableSchema& schema,
                 const std::vector<Fila>& filas) {
-    Table::create(carpeta, schema);
-    Table tabla(carpeta, schema.fileName());
-    tabla.open(OpenMode::Exclusive);
+    TableWriter tabla(carpeta / schema.fileName(), schema, localToday());
     for (const Fila& fila : filas) {
         tabla.append();
         for (const auto& [campo, valor] : fila) {
             tabla.setString(campo, valor);
         }
-        tabla.post();
     }
-    tabla.close();
+    tabla.replace();
 }
 
 namespace {

@@ -10,6 +10,8 @@
 #include "import/ImportRun.h"
 #include "import/ProfesoresCompletos.h"
 #include "platform/Error.h"
+#include "platform/FileLock.h"
+#include "platform/Paths.h"
 #include "run/Session.h"
 #include "dbase/Table.h"
 #include "support/Proceso.h"
@@ -82,11 +84,10 @@ protected:
 
     // What every run leaves, whichever way it ended.
     void comprobarQueLoDejaTodoCerrado() {
-        for (const Table* t :
-             {&m_session.wwTableSoluc, &m_session.wwTableGrupos, &m_session.wwTableCursos,
-              &m_session.wwTableProfesor, &m_session.wwTableAulas, &m_session.wwTableNomAsg,
-              &m_session.wwTableNomAsg_2, &m_session.wwTableTramos, &m_session.wwTableAsig}) {
-            EXPECT_FALSE(t->active()) << t->objectName();
+        for (const char* tabla :
+             {"SOLUC.DBF", "GRUPOST.DBF", "CURSOST.DBF", "PROFT.DBF", "AULAT.DBF", "ASIGNOMT.DBF",
+              "ASIGNOMT2.DBF", "DIASHORAST.DBF", "ASIGT.DBF"}) {
+            EXPECT_FALSE(isFileLocked(findFile(carpeta(), tabla))) << tabla;
         }
         EXPECT_FALSE(m_port.cursorDeEspera());
     }

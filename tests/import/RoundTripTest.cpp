@@ -15,6 +15,7 @@
 #include "run/Session.h"
 #include "platform/StartPlaces.h"
 #include "dbase/Table.h"
+#include "dbase/TableReader.h"
 #include "platform/Text.h"
 #include "support/Proceso.h"
 #include "support/PuertoGrabador.h"
@@ -126,15 +127,14 @@ protected:
             m_esperado.push_back(a);
         }
         // Duties: the activity's short code, no group, no task.
-        Table nomasg(m_trabajo, "ASIGNOMT.DBF");
-        nomasg.open(OpenMode::Shared);
-        for (nomasg.first(); !nomasg.eof(); nomasg.next()) {
-            if (nomasg.asBoolean("ESTAREA")) {
+        const TableReader nomasg(m_trabajo, "ASIGNOMT.DBF", OpenMode::Shared);
+        for (int fila = 0; fila < nomasg.rowCount(); ++fila) {
+            if (nomasg.asBoolean(fila, "ESTAREA")) {
                 const Hueco& h = huecos[lecciones.size() % huecos.size()];
                 lecciones.push_back({profesores[lecciones.size() % profesores.size()], h.dia,
-                                     h.hora, nomasg.asString("COD"), "", "", ""});
+                                     h.hora, nomasg.asString(fila, "COD"), "", "", ""});
                 m_esperado.push_back(
-                    {nomasg.asString("COD"), "", "", "", nomasg.asString("CODTAREA")});
+                    {nomasg.asString(fila, "COD"), "", "", "", nomasg.asString(fila, "CODTAREA")});
             }
         }
         return lecciones;

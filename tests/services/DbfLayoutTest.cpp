@@ -6,10 +6,12 @@
 #include <random>
 
 #include "TableTestSupport.h"
+#include "WriteTable.h"
 #include "dbase/DbfHeader.h"
 #include "dbase/DbfValue.h"
+#include "dbase/TableReader.h"
+#include "dbase/TableWriter.h"
 #include "platform/Error.h"
-#include "dbase/Table.h"
 
 namespace qv {
 namespace {
@@ -31,7 +33,7 @@ class DbfSizeTest : public ::testing::TestWithParam<SizeCase> {};
 TEST_P(DbfSizeTest, EmptyTableIsHeaderPlusEndMarkerAndEachRowAddsItsLength) {
     const SizeCase& c = GetParam();
     CarpetaTemporal folder;
-    Table::create(folder.path(), "T.DBF", c.fields, {}, test::fixedClock());
+    test::writeTable(folder.path(), "T.DBF", c.fields);
     std::string bytes = prueba::leerArchivo(folder / "T.DBF");
     ASSERT_EQ(bytes.size(), c.headerLength + 1);
     EXPECT_EQ(bytes.back(), '\x1A');
@@ -41,13 +43,7 @@ TEST_P(DbfSizeTest, EmptyTableIsHeaderPlusEndMarkerAndEachRowAddsItsLength) {
               c.recordLength);
     EXPECT_EQ(bytes[c.headerLength - 1 - (bytes[0] == 0x04 ? 16 : 0)], '\x0D');
 
-    Table table(folder.path(), "T.DBF");
-    table.open(OpenMode::Exclusive);
-    for (int i = 0; i < 3; ++i) {
-        table.append();
-        table.post();
-    }
-    table.close();
+    test::writeTable(folder.path(), "T.DBF", c.fields, {{}, {}, {}});
     bytes = prueba::leerArchivo(folder / "T.DBF");
     EXPECT_EQ(bytes.size(), c.headerLength + 3 * c.recordLength + 1);
     EXPECT_EQ(bytes[4], 3);
@@ -86,9 +82,9 @@ struct ValueCase {
     const char* name;
     FieldDef field;
     bool level7;
-    std::function<void(Table&)> set;  // empty: the field is left unset
-    std::string stored;               // the field's bytes in the record
-    std::string shown;                // what asString gives back
+    std::function<void(TableWriter&)> set;  // empty: the field is left unset
+    std::string stored;                     // the field's bytes in the record
+    std::string shown;                      // what asString gives back
 };
 
 class DbfValueTest : public ::testing::TestWithParam<ValueCase> {};
@@ -100,15 +96,13 @@ TEST_P(DbfValueTest, FieldIsStoredAsTheFormatSaysAndReadBack) {
     if (c.level7) {
         fields.push_back(textField("A_LONG_FIELD_NAME", 1));
     }
-    Table::create(folder.path(), "T.DBF", fields, {}, test::fixedClock());
     {
-        Table table(folder.path(), "T.DBF");
-        table.open(OpenMode::Exclusive);
+        TableWriter table(folder / "T.DBF", {"T", fields, {}}, test::fixedDay());
         table.append();
         if (c.set) {
             c.set(table);
         }
-        table.post();
+        table.replace();
     }
     std::string bytes = prueba::leerArchivo(folder / "T.DBF");
     size_t headerLength = c.level7 ? 68 + 2 * 48 + 1 + 16 : 32 + 32 + 1;
@@ -116,10 +110,9 @@ TEST_P(DbfValueTest, FieldIsStoredAsTheFormatSaysAndReadBack) {
     EXPECT_EQ(bytes[headerLength], ' ');
     EXPECT_EQ(bytes.substr(headerLength + 1, c.stored.size()), c.stored);
 
-    Table table(folder.path(), "T.DBF");
-    table.open(OpenMode::Shared);
-    EXPECT_EQ(table.asString(c.field.name), c.shown);
-    EXPECT_EQ(table.isNull(c.field.name), c.shown.empty());
+    const TableReader table(folder.path(), "T.DBF", OpenMode::Shared);
+    EXPECT_EQ(table.asString(0, c.field.name), c.shown);
+    EXPECT_EQ(table.isNull(0, c.field.name), c.shown.empty());
 }
 
 std::string be(std::initializer_list<int> bytes) {
@@ -133,65 +126,67 @@ std::string be(std::initializer_list<int> bytes) {
 INSTANTIATE_TEST_SUITE_P(
     Kinds, DbfValueTest,
     ::testing::Values(
-        ValueCase{"TextPadded", textField("T", 5), false, [](Table& t) { t.setString("T", "abc"); },
-                  "abc  ", "abc"},
+        ValueCase{"TextPadded", textField("T", 5), false,
+                  [](TableWriter& t) { t.setString("T", "abc"); }, "abc  ", "abc"},
         ValueCase{"TextCutToWidth", textField("T", 5), false,
-                  [](Table& t) { t.setString("T", "abcdefgh"); }, "abcde", "abcde"},
+                  [](TableWriter& t) { t.setString("T", "abcdefgh"); }, "abcde", "abcde"},
         ValueCase{"TextLeadingBlanksKept", textField("T", 5), false,
-                  [](Table& t) { t.setString("T", " ab"); }, " ab  ", " ab"},
+                  [](TableWriter& t) { t.setString("T", " ab"); }, " ab  ", " ab"},
         ValueCase{"TextAnsiBytes", textField("T", 6), false,
-                  [](Table& t) { t.setString("T", "\xC1rbol"); }, "\xC1rbol ", "\xC1rbol"},
-        ValueCase{"TextEmpty", textField("T", 3), false, [](Table& t) { t.setString("T", ""); },
-                  "   ", ""},
+                  [](TableWriter& t) { t.setString("T", "\xC1rbol"); }, "\xC1rbol ", "\xC1rbol"},
+        ValueCase{"TextEmpty", textField("T", 3), false,
+                  [](TableWriter& t) { t.setString("T", ""); }, "   ", ""},
         ValueCase{"TextUnset", textField("T", 3), false, {}, "   ", ""},
-        ValueCase{"IntegerN11", integerField("I"), false, [](Table& t) { t.setInteger("I", 42); },
-                  "         42", "42"},
+        ValueCase{"IntegerN11", integerField("I"), false,
+                  [](TableWriter& t) { t.setInteger("I", 42); }, "         42", "42"},
         ValueCase{"IntegerNegative", integerField("I"), false,
-                  [](Table& t) { t.setInteger("I", -7); }, "         -7", "-7"},
+                  [](TableWriter& t) { t.setInteger("I", -7); }, "         -7", "-7"},
         ValueCase{"IntegerSmallest", integerField("I"), false,
-                  [](Table& t) { t.setInteger("I", -2147483647 - 1); }, "-2147483648",
+                  [](TableWriter& t) { t.setInteger("I", -2147483647 - 1); }, "-2147483648",
                   "-2147483648"},
         ValueCase{"IntegerFromText", integerField("I"), false,
-                  [](Table& t) { t.setString("I", " 0042 "); }, "         42", "42"},
+                  [](TableWriter& t) { t.setString("I", " 0042 "); }, "         42", "42"},
         ValueCase{"IntegerUnset", integerField("I"), false, {}, std::string(11, ' '), ""},
-        ValueCase{"FloatN20Dec4", floatField("F"), false, [](Table& t) { t.setFloat("F", 2.5); },
-                  "              2.5000", "2.5"},
-        ValueCase{"FloatWhole", floatField("F"), false, [](Table& t) { t.setFloat("F", 4.0); },
-                  "              4.0000", "4"},
-        ValueCase{"FloatNegative", floatField("F"), false, [](Table& t) { t.setFloat("F", -3.0); },
-                  "             -3.0000", "-3"},
+        ValueCase{"FloatN20Dec4", floatField("F"), false,
+                  [](TableWriter& t) { t.setFloat("F", 2.5); }, "              2.5000", "2.5"},
+        ValueCase{"FloatWhole", floatField("F"), false,
+                  [](TableWriter& t) { t.setFloat("F", 4.0); }, "              4.0000", "4"},
+        ValueCase{"FloatNegative", floatField("F"), false,
+                  [](TableWriter& t) { t.setFloat("F", -3.0); }, "             -3.0000", "-3"},
         ValueCase{"FloatRounded", floatField("F"), false,
-                  [](Table& t) { t.setFloat("F", 0.12345); }, "              0.1235", "0.1235"},
+                  [](TableWriter& t) { t.setFloat("F", 0.12345); }, "              0.1235",
+                  "0.1235"},
         ValueCase{"FloatUnset", floatField("F"), false, {}, std::string(20, ' '), ""},
         ValueCase{"LogicalTrue", logicalField("L"), false,
-                  [](Table& t) { t.setBoolean("L", true); }, "T", "True"},
+                  [](TableWriter& t) { t.setBoolean("L", true); }, "T", "True"},
         ValueCase{"LogicalFalse", logicalField("L"), false,
-                  [](Table& t) { t.setBoolean("L", false); }, "F", "False"},
+                  [](TableWriter& t) { t.setBoolean("L", false); }, "F", "False"},
         ValueCase{"LogicalUnset", logicalField("L"), false, {}, " ", ""},
         ValueCase{"Level7IntegerIsBigEndianSignFlipped", integerField("I"), true,
-                  [](Table& t) { t.setInteger("I", 42); }, be({0x80, 0x00, 0x00, 0x2A}), "42"},
+                  [](TableWriter& t) { t.setInteger("I", 42); }, be({0x80, 0x00, 0x00, 0x2A}),
+                  "42"},
         ValueCase{"Level7IntegerNegative", integerField("I"), true,
-                  [](Table& t) { t.setInteger("I", -1); }, be({0x7F, 0xFF, 0xFF, 0xFF}), "-1"},
+                  [](TableWriter& t) { t.setInteger("I", -1); }, be({0x7F, 0xFF, 0xFF, 0xFF}),
+                  "-1"},
         ValueCase{"Level7IntegerUnset", integerField("I"), true, {}, be({0, 0, 0, 0}), ""},
         ValueCase{"Level7DoublePositive", floatField("F"), true,
-                  [](Table& t) { t.setFloat("F", 2.5); }, be({0xC0, 0x04, 0, 0, 0, 0, 0, 0}),
+                  [](TableWriter& t) { t.setFloat("F", 2.5); }, be({0xC0, 0x04, 0, 0, 0, 0, 0, 0}),
                   "2.5"},
         ValueCase{"Level7DoubleNegative", floatField("F"), true,
-                  [](Table& t) { t.setFloat("F", -2.5); },
+                  [](TableWriter& t) { t.setFloat("F", -2.5); },
                   be({0x3F, 0xFB, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}), "-2.5"},
-        ValueCase{"Level7DoubleZero", floatField("F"), true, [](Table& t) { t.setFloat("F", 0.0); },
-                  be({0x80, 0, 0, 0, 0, 0, 0, 0}), "0"},
+        ValueCase{"Level7DoubleZero", floatField("F"), true,
+                  [](TableWriter& t) { t.setFloat("F", 0.0); }, be({0x80, 0, 0, 0, 0, 0, 0, 0}),
+                  "0"},
         ValueCase{"Level7DoubleUnset", floatField("F"), true, {}, std::string(8, '\0'), ""},
         ValueCase{"Level7TextStillBlankPadded", textField("T", 4), true,
-                  [](Table& t) { t.setString("T", "ab"); }, "ab  ", "ab"}),
+                  [](TableWriter& t) { t.setString("T", "ab"); }, "ab  ", "ab"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DbfValueLimits, NumberTooWideForItsFieldIsRefusedNotCut) {
     CarpetaTemporal folder;
-    Table::create(folder.path(), "T.DBF", {floatField("F"), textField("T", 3)}, {},
-                  test::fixedClock());
-    Table table(folder.path(), "T.DBF");
-    table.open(OpenMode::Exclusive);
+    TableWriter table(folder / "T.DBF", {"T", {floatField("F"), textField("T", 3)}, {}},
+                      test::fixedDay());
     table.append();
     const std::string path = (folder / "T.DBF").string();
     try {
@@ -204,7 +199,7 @@ TEST(DbfValueLimits, NumberTooWideForItsFieldIsRefusedNotCut) {
     EXPECT_THROW(table.setInteger("T", 12345), TableError);
     EXPECT_THROW(table.setString("F", "doce"), TableError);
     table.setInteger("T", 123);
-    EXPECT_EQ(table.asString("T"), "123");
+    EXPECT_EQ(table.text(0, "T"), "123");
 }
 
 // --- byte-for-byte layouts ----------------------------------------------------------------
@@ -234,10 +229,9 @@ Bytes dbase4Header(const std::vector<std::tuple<std::string, char, int, int, boo
 
 TEST(DbfLayout, Dbase4TableMatchesThePublishedLayoutByteForByte) {
     CarpetaTemporal folder;
-    Table::create(
-        folder.path(), "T.DBF",
-        {textField("ABREV", 4), integerField("DNI"), logicalField("ACTIVO"), floatField("HORAS")},
-        {}, test::fixedClock());
+    const std::vector<FieldDef> schema{textField("ABREV", 4), integerField("DNI"),
+                                       logicalField("ACTIVO"), floatField("HORAS")};
+    test::writeTable(folder.path(), "T.DBF", schema);
     auto fields =
         std::vector<std::tuple<std::string, char, int, int, bool>>{{"ABREV", 'C', 4, 0, false},
                                                                    {"DNI", 'N', 11, 0, false},
@@ -247,18 +241,14 @@ TEST(DbfLayout, Dbase4TableMatchesThePublishedLayoutByteForByte) {
     std::string actual = prueba::leerArchivo(folder / "T.DBF");
     EXPECT_EQ(actual, empty) << test::firstDifference(actual, empty);
 
-    Table table(folder.path(), "T.DBF");
-    table.setDateSource(test::fixedClock());
-    table.open(OpenMode::Exclusive);
+    TableWriter table(folder / "T.DBF", {"T", schema, {}}, test::fixedDay());
     table.append();
     table.setString("ABREV", "PGR");
     table.setInteger("DNI", 123);
     table.setBoolean("ACTIVO", true);
     table.setFloat("HORAS", 1.5);
-    table.post();
     table.append();
-    table.post();
-    table.close();
+    table.replace();
     std::string rows = " PGR " + std::string(8, ' ') + "123" + "T" + std::string(14, ' ') +
                        "1.5000" + " " + std::string(36, ' ');
     std::string expected = dbase4Header(fields, 2, false).str() + rows + "\x1A";
@@ -297,10 +287,10 @@ Bytes dbase7Header(const std::vector<std::tuple<std::string, char, int, int>>& f
 
 TEST(DbfLayout, Dbase7TableMatchesThePublishedLayoutByteForByte) {
     CarpetaTemporal folder;
-    Table::create(folder.path(), "NIVELCAN.DBF",
-                  {integerField("X_OFERTAMATRIG"), textField("NIVEL_ABREV", 5),
-                   textField("ESTUDIO", 12), floatField("PESO"), logicalField("ACTIVO")},
-                  {}, test::fixedClock());
+    const std::vector<FieldDef> schema{integerField("X_OFERTAMATRIG"), textField("NIVEL_ABREV", 5),
+                                       textField("ESTUDIO", 12), floatField("PESO"),
+                                       logicalField("ACTIVO")};
+    test::writeTable(folder.path(), "NIVELCAN.DBF", schema);
     auto fields =
         std::vector<std::tuple<std::string, char, int, int>>{{"X_OFERTAMATRIG", 'I', 4, 0},
                                                              {"NIVEL_ABREV", 'C', 5, 0},
@@ -311,17 +301,14 @@ TEST(DbfLayout, Dbase7TableMatchesThePublishedLayoutByteForByte) {
     std::string actual = prueba::leerArchivo(folder / "NIVELCAN.DBF");
     ASSERT_EQ(actual, expected) << test::firstDifference(actual, expected);
 
-    Table table(folder.path(), "NIVELCAN.DBF");
-    table.setDateSource(test::fixedClock());
-    table.open(OpenMode::Exclusive);
+    TableWriter table(folder / "NIVELCAN.DBF", {"NIVELCAN", schema, {}}, test::fixedDay());
     table.append();
     table.setInteger("X_OFERTAMATRIG", 3001);
     table.setString("NIVEL_ABREV", "ESO");
     table.setString("ESTUDIO", "Secundaria obligatoria");
     table.setFloat("PESO", -0.5);
     table.setBoolean("ACTIVO", false);
-    table.post();
-    table.close();
+    table.replace();
     // 3001 = 0x00000BB9 -> 80 00 0B B9; -0.5 = BF E0 00.. inverted -> 40 1F FF FF FF FF FF FF
     std::string row = std::string(" ") + be({0x80, 0x00, 0x0B, 0xB9}) + "ESO  " + "Secundaria o" +
                       be({0x40, 0x1F, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}) + "F";
@@ -329,17 +316,17 @@ TEST(DbfLayout, Dbase7TableMatchesThePublishedLayoutByteForByte) {
     actual = prueba::leerArchivo(folder / "NIVELCAN.DBF");
     EXPECT_EQ(actual, expected) << test::firstDifference(actual, expected);
 
-    table.open(OpenMode::Shared);
-    EXPECT_EQ(table.asInteger("X_OFERTAMATRIG"), 3001);
-    EXPECT_EQ(table.asString("NIVEL_ABREV"), "ESO");
-    EXPECT_DOUBLE_EQ(table.asFloat("PESO"), -0.5);
-    EXPECT_FALSE(table.asBoolean("ACTIVO"));
+    const TableReader reader(folder.path(), "NIVELCAN.DBF", OpenMode::Shared);
+    EXPECT_EQ(reader.asInteger(0, "X_OFERTAMATRIG"), 3001);
+    EXPECT_EQ(reader.asString(0, "NIVEL_ABREV"), "ESO");
+    EXPECT_DOUBLE_EQ(reader.asFloat(0, "PESO"), -0.5);
+    EXPECT_FALSE(reader.asBoolean(0, "ACTIVO"));
 }
 
 TEST(DbfLayout, LongFieldNameDecidesTheLevel) {
     CarpetaTemporal folder;
-    Table::create(folder.path(), "A.DBF", {textField("ABCDEFGHIJ", 1)}, {}, test::fixedClock());
-    Table::create(folder.path(), "B.DBF", {textField("ABCDEFGHIJK", 1)}, {}, test::fixedClock());
+    test::writeTable(folder.path(), "A.DBF", {textField("ABCDEFGHIJ", 1)});
+    test::writeTable(folder.path(), "B.DBF", {textField("ABCDEFGHIJK", 1)});
     EXPECT_EQ(prueba::leerArchivo(folder / "A.DBF")[0], 0x03);
     EXPECT_EQ(prueba::leerArchivo(folder / "B.DBF")[0], 0x04);
 }
@@ -349,16 +336,14 @@ TEST(DbfLayout, LongFieldNameDecidesTheLevel) {
 // A two-row table COD C4, N N11 (or at level 7 with I) as the engine writes it.
 std::string validTable(const CarpetaTemporal& folder, bool level7) {
     std::vector<FieldDef> fields{textField("COD", 4), integerField(level7 ? "NUMERO_LARGO" : "N")};
-    Table::create(folder.path(), "T.DBF", fields, {}, test::fixedClock());
     {
-        Table table(folder.path(), "T.DBF");
-        table.open(OpenMode::Exclusive);
+        TableWriter table(folder / "T.DBF", {"T", fields, {}}, test::fixedDay());
         for (int i = 1; i <= 2; ++i) {
             table.append();
             table.setString("COD", "C" + std::to_string(i));
             table.setInteger(level7 ? "NUMERO_LARGO" : "N", i);
-            table.post();
         }
+        table.replace();
     }
     return prueba::leerArchivo(folder / "T.DBF");
 }
@@ -382,20 +367,17 @@ TEST_P(DbfBrokenHeaderTest, OpenFailsWithAMessageNamingTheFile) {
     std::string expected = c.message;
     expected.replace(expected.find("%P"), 2, path);
 
-    Table table(folder.path(), "T.DBF");
     try {
-        table.open(OpenMode::Shared);
+        TableReader(folder.path(), "T.DBF", OpenMode::Shared);
         FAIL() << "opened a damaged table";
     } catch (const TableError& e) {
         EXPECT_EQ(std::string(e.what()), expected);
         EXPECT_EQ(e.file(), path);
     }
-    EXPECT_FALSE(table.active());
-    // The failed open holds nothing.
-    Table other(folder.path(), "T.DBF");
-    EXPECT_THROW(other.open(OpenMode::Exclusive), TableError);  // still damaged, but not "en uso"
+    // The failed open holds nothing: still damaged, but not "en uso".
     try {
-        other.open(OpenMode::Exclusive);
+        TableReader(folder.path(), "T.DBF", OpenMode::Exclusive);
+        FAIL() << "opened a damaged table";
     } catch (const TableError& e) {
         EXPECT_EQ(std::string(e.what()).find("en uso"), std::string::npos);
     }
@@ -463,18 +445,9 @@ TEST(DbfReading, MissingEndMarkerIsTolerated) {
     std::string bytes = validTable(folder, false);
     bytes.pop_back();
     prueba::escribirArchivo(folder / "T.DBF", bytes);
-    Table table(folder.path(), "T.DBF");
-    table.open(OpenMode::Exclusive);
-    EXPECT_EQ(table.recordCount(), 2);
-    table.last();
-    EXPECT_EQ(table.asString("COD"), "C2");
-    table.append();
-    table.setString("COD", "C3");
-    table.post();
-    table.close();
-    bytes = prueba::leerArchivo(folder / "T.DBF");
-    EXPECT_EQ(bytes.size(), 97u + 3 * 16 + 1);
-    EXPECT_EQ(bytes.back(), '\x1A');
+    const TableReader table(folder.path(), "T.DBF", OpenMode::Exclusive);
+    EXPECT_EQ(table.rowCount(), 2);
+    EXPECT_EQ(table.asString(1, "COD"), "C2");
 }
 
 // Tables as other programs write them: every version byte, both descriptor sizes, deleted rows,
@@ -545,41 +518,36 @@ TEST_P(DbfForeignTest, ReadsEveryKnownVersion) {
     CarpetaTemporal folder;
     prueba::escribirArchivo(folder / "FOREIGN.DBF", bytes);
 
-    Table table(folder.path(), "foreign.dbf");
-    table.open(OpenMode::Shared);
-    ASSERT_EQ(table.recordCount(), 2);
+    const TableReader table(folder.path(), "foreign.dbf", OpenMode::Shared);
+    ASSERT_EQ(table.rowCount(), 2);
     EXPECT_EQ(table.fields().size(), fields.size());
-    EXPECT_EQ(table.asString("name"), "Ana");
-    EXPECT_EQ(table.asString("QTY"), "2.5");
-    EXPECT_EQ(table.asString("RATE"), "-0.125");
-    EXPECT_EQ(table.asString("OK"), "True");
-    EXPECT_TRUE(table.asBoolean("OK"));
-    EXPECT_EQ(table.asString("DAY"), "20240131");
-    EXPECT_EQ(table.asString("NOTES"), "");
+    EXPECT_EQ(table.asString(0, "name"), "Ana");
+    EXPECT_EQ(table.asString(0, "QTY"), "2.5");
+    EXPECT_EQ(table.asString(0, "RATE"), "-0.125");
+    EXPECT_EQ(table.asString(0, "OK"), "True");
+    EXPECT_TRUE(table.asBoolean(0, "OK"));
+    EXPECT_EQ(table.asString(0, "DAY"), "20240131");
+    EXPECT_EQ(table.asString(0, "NOTES"), "");
     if (level7) {
-        EXPECT_EQ(table.asInteger("COUNT"), 7);
-        EXPECT_DOUBLE_EQ(table.asFloat("VALUE"), 2.5);
+        EXPECT_EQ(table.asInteger(0, "COUNT"), 7);
+        EXPECT_DOUBLE_EQ(table.asFloat(0, "VALUE"), 2.5);
     }
     if (fox) {
-        EXPECT_EQ(table.asInteger("COUNT"), 7);
+        EXPECT_EQ(table.asInteger(0, "COUNT"), 7);
     }
-    table.next();
-    EXPECT_FALSE(table.eof());
-    EXPECT_EQ(table.asString("NAME"), "");
-    EXPECT_EQ(table.asString("QTY"), "");
-    EXPECT_TRUE(table.isNull("QTY"));
-    EXPECT_EQ(table.asString("OK"), "");
-    EXPECT_EQ(table.asString("DAY"), "");
-    EXPECT_EQ(table.asInteger("QTY"), 0);
+    EXPECT_EQ(table.asString(1, "NAME"), "");
+    EXPECT_EQ(table.asString(1, "QTY"), "");
+    EXPECT_TRUE(table.isNull(1, "QTY"));
+    EXPECT_EQ(table.asString(1, "OK"), "");
+    EXPECT_EQ(table.asString(1, "DAY"), "");
+    EXPECT_EQ(table.asInteger(1, "QTY"), 0);
     if (level7) {
-        EXPECT_TRUE(table.isNull("COUNT"));
-        EXPECT_TRUE(table.isNull("VALUE"));
+        EXPECT_TRUE(table.isNull(1, "COUNT"));
+        EXPECT_TRUE(table.isNull(1, "VALUE"));
     }
     if (fox) {
-        EXPECT_EQ(table.asInteger("COUNT"), -2);
+        EXPECT_EQ(table.asInteger(1, "COUNT"), -2);
     }
-    table.next();
-    EXPECT_TRUE(table.eof());
 }
 
 INSTANTIATE_TEST_SUITE_P(Versions, DbfForeignTest,
@@ -618,12 +586,11 @@ TEST(DbfReading, RandomlyDamagedHeadersNeverCrash) {
         try {
             if (round % 50 == 0) {
                 prueba::escribirArchivo(folder / "T.DBF", bytes);
-                Table table(folder.path(), "T.DBF");
-                table.open(OpenMode::Shared);
-                for (table.first(); !table.eof(); table.next()) {
-                    for (const FieldDef& field : table.fields()) {
-                        (void)table.asString(field.name);
-                        (void)table.isNull(field.name);
+                const TableReader table(folder.path(), "T.DBF", OpenMode::Shared);
+                for (int row = 0; row < table.rowCount(); ++row) {
+                    for (int field = 0; field < static_cast<int>(table.fields().size()); ++field) {
+                        (void)table.asString(row, field);
+                        (void)table.isNull(row, field);
                     }
                 }
             } else {

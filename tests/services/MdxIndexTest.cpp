@@ -7,10 +7,12 @@
 #include <random>
 
 #include "TableTestSupport.h"
+#include "WriteTable.h"
 #include "dbase/Bcd.h"
-#include "platform/Error.h"
 #include "dbase/MdxIndex.h"
 #include "dbase/Table.h"
+#include "dbase/TableReader.h"
+#include "platform/Error.h"
 
 namespace qv {
 namespace {
@@ -192,8 +194,7 @@ Bytes expectedMdx(std::uint32_t pages, bool keysExist) {
 
 TEST(MdxLayout, EmptyTagFileMatchesThePublishedLayoutByteForByte) {
     CarpetaTemporal folder;
-    Table::create(folder.path(), "DIASHORAST2.DBF", diasHorasFields(), {{"ORDEN", "ORDEN"}},
-                  test::fixedClock());
+    test::writeTable(folder.path(), "DIASHORAST2.DBF", diasHorasFields(), {}, {{"ORDEN", "ORDEN"}});
     std::string dbf = prueba::leerArchivo(folder / "DIASHORAST2.DBF");
     EXPECT_EQ(dbf[28], 1);
     for (int f = 0; f < 10; ++f) {
@@ -206,18 +207,12 @@ TEST(MdxLayout, EmptyTagFileMatchesThePublishedLayoutByteForByte) {
 
 TEST(MdxLayout, RowsAreKeptInKeyOrderWithEqualKeysByRecordNumber) {
     CarpetaTemporal folder;
-    Table::create(folder.path(), "DIASHORAST2.DBF", diasHorasFields(), {{"ORDEN", "ORDEN"}},
-                  test::fixedClock());
-    Table table(folder.path(), "DIASHORAST2.DBF");
-    table.setDateSource(test::fixedClock());
-    table.open(OpenMode::Shared);
-    const int orden[] = {540, 480, 540, 600, 480, 0, -5};
-    for (int value : orden) {
-        table.append();
-        table.setInteger("ORDEN", value);
-        table.setString("DIHO", std::to_string(value));
-        table.post();
+    std::vector<test::TextRow> rows;
+    for (int value : {540, 480, 540, 600, 480, 0, -5}) {
+        rows.push_back({{"ORDEN", std::to_string(value)}, {"DIHO", std::to_string(value)}});
     }
+    test::writeTable(folder.path(), "DIASHORAST2.DBF", diasHorasFields(), rows,
+                     {{"ORDEN", "ORDEN"}});
     std::string actual = prueba::leerArchivo(folder / "DIASHORAST2.MDX");
     Bytes expected = expectedMdx(8, true);
     const size_t leaf = 6 * 512;
@@ -231,18 +226,13 @@ TEST(MdxLayout, RowsAreKeptInKeyOrderWithEqualKeysByRecordNumber) {
     }
     EXPECT_EQ(actual, expected.str()) << test::firstDifference(actual, expected.str());
 
-    // Serving the index from memory visits the same order.
-    table.setIndexName("ORDEN");
-    std::vector<int> seen;
-    for (table.first(); !table.eof(); table.next()) {
-        seen.push_back(table.asInteger("ORDEN"));
-    }
-    EXPECT_EQ(seen, (std::vector<int>{-5, 0, 480, 480, 540, 540, 600}));
-
     // Editing a key moves the row in the file's index too.
-    ASSERT_TRUE(table.locate("DIHO", {"600"}));
+    Table table(folder.path(), "DIASHORAST2.DBF");
+    table.open(OpenMode::Shared);
+    table.setRecNo(4);
+    ASSERT_EQ(table.asString("DIHO"), "600");
     table.edit();
-    table.setInteger("ORDEN", 1);
+    table.setString("ORDEN", "1");
     table.post();
     Walk walk = walkTag(prueba::leerArchivo(folder / "DIASHORAST2.MDX"), 0);
     EXPECT_EQ(recordsOf(walk), (std::vector<std::uint32_t>{7, 6, 4, 2, 5, 1, 3}));
@@ -250,16 +240,13 @@ TEST(MdxLayout, RowsAreKeptInKeyOrderWithEqualKeysByRecordNumber) {
 
 TEST(MdxLayout, HundredsOfRowsMakeAMultiLevelTreeInTableOrder) {
     CarpetaTemporal folder;
-    Table::create(folder.path(), "DIASHORAST2.DBF", diasHorasFields(), {{"ORDEN", "ORDEN"}},
-                  test::fixedClock());
-    Table table(folder.path(), "DIASHORAST2.DBF");
-    table.open(OpenMode::Exclusive);
     const int rows = 400;
+    std::vector<test::TextRow> values;
     for (int i = 0; i < rows; ++i) {
-        table.append();
-        table.setInteger("ORDEN", (i * 37) % 101 - 20);  // many equal keys
-        table.post();
+        values.push_back({{"ORDEN", std::to_string((i * 37) % 101 - 20)}});  // many equal keys
     }
+    test::writeTable(folder.path(), "DIASHORAST2.DBF", diasHorasFields(), values,
+                     {{"ORDEN", "ORDEN"}});
     std::string file = prueba::leerArchivo(folder / "DIASHORAST2.MDX");
     Walk walk = walkTag(file, 0);
     EXPECT_EQ(walk.depth, 2);
@@ -270,18 +257,11 @@ TEST(MdxLayout, HundredsOfRowsMakeAMultiLevelTreeInTableOrder) {
                     (c == 0 && walk.leafEntries[i - 1].second < walk.leafEntries[i].second))
             << "entry " << i;
     }
-    table.setIndexName("ORDEN");
-    std::vector<std::uint32_t> visited;
-    for (table.first(); !table.eof(); table.next()) {
-        // Record numbers are recovered from the values: ORDEN repeats, so compare keys and
-        // the row's position in the file instead.
-        visited.push_back(static_cast<std::uint32_t>(table.asInteger("ORDEN")));
-    }
-    std::vector<std::uint32_t> fromTree;
+    // Each entry keys the row it points to.
+    const TableReader table(folder.path(), "DIASHORAST2.DBF", OpenMode::Shared);
     for (const auto& e : walk.leafEntries) {
-        fromTree.push_back(static_cast<std::uint32_t>(std::stoi(bcdToDecimal(e.first))));
+        ASSERT_EQ(bcdToDecimal(e.first), table.asString(static_cast<int>(e.second) - 1, "ORDEN"));
     }
-    EXPECT_EQ(visited, fromTree);
 }
 
 TEST(MdxBuild, ThousandsOfKeysMakeThreeLevels) {
@@ -314,17 +294,13 @@ TEST(MdxBuild, ThousandsOfKeysMakeThreeLevels) {
 
 TEST(MdxLayout, CharacterKeysSortByteWiseAndTagsFormANameTree) {
     CarpetaTemporal folder;
-    Table::create(folder.path(), "T.DBF",
-                  {textField("NOMBRE", 6), integerField("N"), textField("Z", 2)},
-                  {{"ORDEN", "N"}, {"BNOMBRE", "NOMBRE"}, {"ZZ", "Z"}}, test::fixedClock());
-    Table table(folder.path(), "T.DBF");
-    table.open(OpenMode::Exclusive);
-    const char* names[] = {"b", "\xC9lida", "B", "a", "Zoe", "b"};
-    for (const char* name : names) {
-        table.append();
-        table.setString("NOMBRE", name);
-        table.post();
+    std::vector<test::TextRow> rows;
+    for (const char* name : {"b", "\xC9lida", "B", "a", "Zoe", "b"}) {
+        rows.push_back({{"NOMBRE", name}});
     }
+    test::writeTable(folder.path(), "T.DBF",
+                     {textField("NOMBRE", 6), integerField("N"), textField("Z", 2)}, rows,
+                     {{"ORDEN", "N"}, {"BNOMBRE", "NOMBRE"}, {"ZZ", "Z"}});
     std::string file = prueba::leerArchivo(folder / "T.MDX");
     // Threads: ORDEN is the root (1); BNOMBRE sorts lower (left, 2), ZZ higher (right, 3).
     EXPECT_EQ(file[544 + 16], 2);
@@ -335,12 +311,6 @@ TEST(MdxLayout, CharacterKeysSortByteWiseAndTagsFormANameTree) {
     EXPECT_EQ(file[576 + 20], 'C');
     Walk walk = walkTag(file, 1);
     EXPECT_EQ(recordsOf(walk), (std::vector<std::uint32_t>{3, 5, 4, 1, 6, 2}));
-    table.setIndexName("BNOMBRE");
-    std::vector<std::string> seen;
-    for (table.first(); !table.eof(); table.next()) {
-        seen.push_back(table.asString("NOMBRE"));
-    }
-    EXPECT_EQ(seen, (std::vector<std::string>{"B", "Zoe", "a", "b", "b", "\xC9lida"}));
     std::string dbf = prueba::leerArchivo(folder / "T.DBF");
     EXPECT_EQ(dbf[32 + 31], 1);
     EXPECT_EQ(dbf[64 + 31], 1);

@@ -2,15 +2,13 @@
 // rows reach them; the rule is the same at 2 GB.
 #include <gtest/gtest.h>
 
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "TableTestSupport.h"
+#include "dbase/TableWriter.h"
 #include "platform/Error.h"
 #include "platform/LittleEndian.h"
-#include "dbase/PrivateFolder.h"
-#include "dbase/Table.h"
 
 namespace qv {
 namespace {
@@ -22,11 +20,10 @@ const std::vector<FieldDef> kFields{textField("CLAVE", 6), integerField("ORDEN")
 constexpr std::uint64_t kHeader = 97;
 constexpr std::uint64_t kRow = 18;
 
-void addRow(Table& table, int i) {
+void addRow(TableWriter& table, int i) {
     table.append();
     table.setString("CLAVE", "K" + std::to_string(i));
     table.setInteger("ORDEN", i);
-    table.post();
 }
 
 TEST(TableLimits, TheRowThatWouldPassALimitIsRefusedBeforeItIsWrittenOrKept) {
@@ -46,55 +43,29 @@ TEST(TableLimits, TheRowThatWouldPassALimitIsRefusedBeforeItIsWrittenOrKept) {
         {"rows", {1000000, 3}, "superaría las 3 filas, el máximo de una tabla dBase"},
     };
     for (const Caso& caso : casos) {
-        for (const bool privada : {false, true}) {
-            SCOPED_TRACE(std::string(caso.nombre) + (privada ? ", private folder" : ""));
-            CarpetaTemporal folder;
-            std::optional<PrivateFolder> registration;
-            if (privada) {
-                registration.emplace(folder.path());
-            }
-            Table::create(folder.path(), "TABLA.DBF", kFields);
-            Table table(folder.path(), "TABLA.DBF");
-            table.setLimits(caso.limits);
-            table.open(OpenMode::Shared);
-            const int fit = caso.limits.maxFileBytes < kHeader + 3 * kRow + 1 ? 2 : 3;
-            for (int i = 0; i < fit; ++i) {
-                addRow(table, i);
-            }
-            try {
-                addRow(table, fit);
-                ADD_FAILURE() << "no error";
-            } catch (const TableError& e) {
-                EXPECT_EQ(std::string(e.what()), "No se puede escribir la tabla " +
-                                                     (folder / "TABLA.DBF").string() + ": " +
-                                                     caso.motivo);
-            }
-            EXPECT_EQ(table.state(), TableState::Insert) << "the row stays for the caller";
-            table.cancel();
-            EXPECT_EQ(table.recordCount(), fit);
-            table.close();
-
-            const std::string bytes = prueba::leerArchivo(folder / "TABLA.DBF");
-            EXPECT_EQ(dbf::readU32(bytes, 4), static_cast<std::uint32_t>(fit));
-            EXPECT_EQ(bytes.size(), kHeader + static_cast<std::uint64_t>(fit) * kRow + 1);
+        SCOPED_TRACE(caso.nombre);
+        CarpetaTemporal folder;
+        TableWriter table(folder / "TABLA.DBF", {"TABLA", kFields, {}}, test::fixedDay(),
+                          caso.limits);
+        const int fit = caso.limits.maxFileBytes < kHeader + 3 * kRow + 1 ? 2 : 3;
+        for (int i = 0; i < fit; ++i) {
+            addRow(table, i);
         }
-    }
-}
+        try {
+            addRow(table, fit);
+            ADD_FAILURE() << "no error";
+        } catch (const TableError& e) {
+            EXPECT_EQ(std::string(e.what()), "No se puede escribir la tabla " +
+                                                 (folder / "TABLA.DBF").string() + ": " +
+                                                 caso.motivo);
+        }
+        EXPECT_EQ(table.rowCount(), static_cast<size_t>(fit));
+        table.replace();
 
-TEST(TableLimits, EditingARowOfAFullTableIsNoGrowth) {
-    CarpetaTemporal folder;
-    Table::create(folder.path(), "TABLA.DBF", kFields);
-    Table table(folder.path(), "TABLA.DBF");
-    table.setLimits({kHeader + 2 * kRow + 1, 2});
-    table.open(OpenMode::Shared);
-    addRow(table, 0);
-    addRow(table, 1);
-    table.first();
-    table.edit();
-    table.setString("CLAVE", "NUEVA");
-    EXPECT_NO_THROW(table.post());
-    table.first();
-    EXPECT_EQ(table.asString("CLAVE"), "NUEVA");
+        const std::string bytes = prueba::leerArchivo(folder / "TABLA.DBF");
+        EXPECT_EQ(dbf::readU32(bytes, 4), static_cast<std::uint32_t>(fit));
+        EXPECT_EQ(bytes.size(), kHeader + static_cast<std::uint64_t>(fit) * kRow + 1);
+    }
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "TableTestSupport.h"
-#include "dbase/Table.h"
+#include "dbase/TableWriter.h"
 #include "support/Herramientas.h"
 #include "support/Proceso.h"
 
@@ -32,29 +32,28 @@ TEST(TableReaders, DbfreadAndPythonDbfReadEveryFieldNameTypeAndValue) {
         return prueba::faltaHerramienta("python3-dbfread / python3-dbf");
     }
     CarpetaTemporal folder;
-    Table::create(folder.path(), "PROFT.DBF",
-                  {textField("ABREV", 4), textField("NOMBRE", 12), integerField("DNI"),
-                   floatField("HORAS"), logicalField("ACTIVO")});
     {
-        Table table(folder.path(), "PROFT.DBF");
-        table.open(OpenMode::Exclusive);
+        TableWriter table(folder / "PROFT.DBF",
+                          {"PROFT",
+                           {textField("ABREV", 4), textField("NOMBRE", 12), integerField("DNI"),
+                            floatField("HORAS"), logicalField("ACTIVO")},
+                           {}},
+                          localToday());
         table.append();
         table.setString("ABREV", "\xC1NG");
         table.setString("NOMBRE", "Mu\xF1oz P\xE9rez, Jos\xE9");  // longer than 12
         table.setInteger("DNI", 12345678);
         table.setFloat("HORAS", 2.5);
         table.setBoolean("ACTIVO", true);
-        table.post();
         table.append();
         table.setString("ABREV", "B");
-        table.post();
         table.append();
         table.setString("ABREV", "\xC7\x80");
         table.setString("NOMBRE", "  lead");
         table.setInteger("DNI", -42);
         table.setFloat("HORAS", -0.125);
         table.setBoolean("ACTIVO", false);
-        table.post();
+        table.replace();
     }
     int status = 0;
     std::string output = runCapturing(std::string(kPython) + " " + tool("dbf_readers.py") + " " +
@@ -90,22 +89,22 @@ TEST(TableReaders, PerlXBaseListsTheIndexKeysInAscendingOrderWithRecordNumbers) 
         return prueba::faltaHerramienta("Perl XBase (index_dump)");
     }
     CarpetaTemporal folder;
-    Table::create(folder.path(), "DIASHORAST2.DBF",
-                  {textField("DIHO", 10), textField("HORA", 8), integerField("ORDEN")},
-                  {{"ORDEN", "ORDEN"}, {"DIHO", "DIHO"}});
     // A few hundred rows, so the tag needs branch nodes, with equal and negative keys.
     std::vector<std::pair<int, int>> expected;  // (ORDEN, record number)
     {
-        Table table(folder.path(), "DIASHORAST2.DBF");
-        table.open(OpenMode::Exclusive);
+        TableWriter table(folder / "DIASHORAST2.DBF",
+                          {"DIASHORAST2",
+                           {textField("DIHO", 10), textField("HORA", 8), integerField("ORDEN")},
+                           {{"ORDEN", "ORDEN"}, {"DIHO", "DIHO"}}},
+                          localToday());
         for (int i = 1; i <= 300; ++i) {
             int orden = (i * 53) % 97 * 15 - 120;
             table.append();
             table.setInteger("ORDEN", orden);
             table.setString("DIHO", std::to_string(i % 7 + 1) + std::to_string(i % 13 + 1));
-            table.post();
             expected.emplace_back(orden, i);
         }
+        table.replace();
     }
     std::sort(expected.begin(), expected.end());
     int status = 0;
@@ -153,19 +152,19 @@ TEST(TableReaders, FreePascalTDbfWalksTheIndexTreeInKeyOrder) {
                      status);
     ASSERT_EQ(status, 0) << output;
 
-    Table::create(folder.path(), "DIASHORAST2.DBF", {textField("DIHO", 10), integerField("ORDEN")},
-                  {{"ORDEN", "ORDEN"}});
     std::vector<std::pair<int, int>> expected;
     {
-        Table table(folder.path(), "DIASHORAST2.DBF");
-        table.open(OpenMode::Exclusive);
+        TableWriter table(
+            folder / "DIASHORAST2.DBF",
+            {"DIASHORAST2", {textField("DIHO", 10), integerField("ORDEN")}, {{"ORDEN", "ORDEN"}}},
+            localToday());
         for (int i = 1; i <= 300; ++i) {
             int orden = (i * 41) % 89 * 10 - 50;
             table.append();
             table.setInteger("ORDEN", orden);
-            table.post();
             expected.emplace_back(orden, i);
         }
+        table.replace();
     }
     std::sort(expected.begin(), expected.end());
     // TDbf looks for the lower-case names on this system.
@@ -197,25 +196,24 @@ TEST(TableReaders, FreePascalTDbfReadsTheDbase7Tables) {
                          " " + prueba::comillas(tool("tdbf_dump.pas")),
                      status);
     ASSERT_EQ(status, 0) << output;
-    Table::create(folder.path(), "nivelcan.dbf",
-                  {integerField("X_OFERTAMATRIG"), textField("NIVEL_ABREV", 5), floatField("PESO"),
-                   logicalField("ACTIVO")});
     {
-        Table table(folder.path(), "nivelcan.dbf");
-        table.open(OpenMode::Exclusive);
+        TableWriter table(folder / "nivelcan.dbf",
+                          {"nivelcan",
+                           {integerField("X_OFERTAMATRIG"), textField("NIVEL_ABREV", 5),
+                            floatField("PESO"), logicalField("ACTIVO")},
+                           {}},
+                          localToday());
         table.append();
         table.setInteger("X_OFERTAMATRIG", 3101);
         table.setString("NIVEL_ABREV", "1\xBA ESO");  // longer than 5
         table.setFloat("PESO", -2.25);
         table.setBoolean("ACTIVO", true);
-        table.post();
         table.append();
-        table.post();
         table.append();
         table.setInteger("X_OFERTAMATRIG", -7);
         table.setFloat("PESO", 1e6);
         table.setBoolean("ACTIVO", false);
-        table.post();
+        table.replace();
     }
     output = runCapturing(prueba::comillas((folder / "tdbf_dump").string()) + " " +
                               prueba::comillas((folder / "nivelcan.dbf").string()),

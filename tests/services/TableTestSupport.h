@@ -18,10 +18,6 @@ namespace qv::test {
 inline CalendarDate fixedDay() {
     return {2026, 12, 11};
 }
-inline DateSource fixedClock() {
-    return [] { return fixedDay(); };
-}
-
 // Little-endian integers and text placed at byte offsets, for building expected files.
 class Bytes {
 public:
