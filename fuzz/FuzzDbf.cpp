@@ -9,9 +9,9 @@
 #include <string>
 #include <string_view>
 
+#include "dbase/TableReader.h"
 #include "fuzz/FuzzSupport.h"
 #include "platform/Error.h"
-#include "dbase/TableReader.h"
 
 namespace {
 

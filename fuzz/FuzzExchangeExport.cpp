@@ -11,13 +11,14 @@
 #include <string>
 #include <string_view>
 
+#include "dbase/TableWriter.h"
 #include "export/ExportSteps.h"
+#include "export/TablasDeExportacion.h"
 #include "formats/ExchangeDocument.h"
 #include "formats/WorkTables.h"
 #include "fuzz/FuzzSupport.h"
 #include "platform/Error.h"
 #include "run/Session.h"
-#include "dbase/TableWriter.h"
 #include "run/UserPort.h"
 
 namespace {
@@ -72,13 +73,15 @@ void runExport(const std::string_view bytes, const std::filesystem::path& work) 
     if (!jornadas.empty()) {
         port.m_template = jornadas.front().valor(0);
     }
-    qv::TraspasarMaterias(session);
-    qv::TraspasarActividades(session);
-    qv::TraspasarProfesores(session);
-    qv::TraspasarAulas(session);
-    qv::TraspasarCursosYGrupos(session);
-    qv::TraspasarAsignaciones(session);
-    qv::TraspasarJornadasYTramos(session, port);
+    qv::TablasDeExportacion nuevas(work, qv::localToday());
+    qv::TraspasarMaterias(session, nuevas);
+    qv::TraspasarActividades(session, nuevas);
+    qv::TraspasarProfesores(session, nuevas);
+    qv::TraspasarAulas(session, nuevas);
+    qv::TraspasarCursosYGrupos(session, nuevas);
+    qv::TraspasarAsignaciones(session, nuevas);
+    qv::TraspasarJornadasYTramos(session, nuevas, port);
+    nuevas.escribir();
 }
 
 }  // namespace
