@@ -395,23 +395,6 @@ std::string Table::asString(std::string_view field) const {
     return reader.asString(d.pos, i);
 }
 
-double Table::asFloat(std::string_view field) const {
-    const Impl& d = *m_impl;
-    const TableReader& reader = d.open();
-    const int i = reader.field(field);
-    if (d.pos < 0 || d.pos >= d.rows()) {
-        return 0.0;
-    }
-    return reader.asFloat(d.pos, i);
-}
-
-bool Table::isNull(std::string_view field) const {
-    const Impl& d = *m_impl;
-    const TableReader& reader = d.open();
-    const int i = reader.field(field);
-    return d.pos < 0 || d.pos >= d.rows() || reader.isNull(d.pos, i);
-}
-
 void Table::setString(std::string_view field, std::string_view ansi) {
     Impl& d = *m_impl;
     const TableReader& reader = d.open();

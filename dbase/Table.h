@@ -61,9 +61,6 @@ public:
     // The current row (the one being edited included), read as TableReader reads it; "" when
     // there is none. Unknown field: TableReader's message.
     std::string asString(std::string_view field) const;
-    // The current row as stored, read as TableReader reads it (no row: 0, and null).
-    double asFloat(std::string_view field) const;
-    bool isNull(std::string_view field) const;
     // Sets a field of the row being edited; text longer than the field is cut to its width.
     void setString(std::string_view field, std::string_view ansi);
 

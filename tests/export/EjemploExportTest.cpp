@@ -8,10 +8,10 @@
 #include "PasosFixture.h"
 #include "export/ExportSteps.h"
 #include "platform/Text.h"
-#include "xml/XmlDocument.h"
 #include "support/ContenidoDeArchivo.h"
 #include "support/Herramientas.h"
 #include "support/Proceso.h"
+#include "xml/XmlDocument.h"
 
 namespace qv::prueba {
 namespace {

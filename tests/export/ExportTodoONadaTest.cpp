@@ -11,18 +11,18 @@
 #include <vector>
 
 #include "PasosFixture.h"
+#include "dbase/Table.h"
 #include "export/ExportRun.h"
 #include "export/ExportSteps.h"
 #include "platform/Error.h"
-#include "services/FileSizeLimit.h"
 #include "run/Session.h"
-#include "dbase/Table.h"
-#include "xml/XmlDocument.h"
+#include "services/FileSizeLimit.h"
 #include "support/ContenidoDeArchivo.h"
 #include "support/DocumentoIntercambio.h"
 #include "support/HijoQueRetiene.h"
 #include "support/Instantanea.h"
 #include "support/PuertoGrabador.h"
+#include "xml/XmlDocument.h"
 
 namespace qv::prueba {
 namespace {

@@ -8,17 +8,17 @@
 #include <string>
 #include <vector>
 
+#include "dbase/Table.h"
 #include "export/ExportSteps.h"
 #include "platform/Error.h"
 #include "run/Session.h"
-#include "dbase/Table.h"
-#include "xml/XmlDocument.h"
 #include "support/CarpetaTemporal.h"
 #include "support/ContenidoDeArchivo.h"
 #include "support/DocumentoIntercambio.h"
 #include "support/Herramientas.h"
 #include "support/Proceso.h"
 #include "support/PuertoGrabador.h"
+#include "xml/XmlDocument.h"
 
 namespace fs = std::filesystem;
 

@@ -6,8 +6,8 @@
 #include <sstream>
 
 #include "PasosFixture.h"
-#include "formats/WorkTables.h"
 #include "dbase/TableReader.h"
+#include "formats/WorkTables.h"
 #include "platform/Text.h"
 #include "support/Herramientas.h"
 #include "support/Proceso.h"

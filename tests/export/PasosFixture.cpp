@@ -4,13 +4,13 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "formats/WorkTables.h"
 #include "dbase/Table.h"
 #include "dbase/TableWriter.h"
+#include "formats/WorkTables.h"
 #include "platform/Text.h"
-#include "xml/XmlDocument.h"
 #include "support/Herramientas.h"
 #include "support/Proceso.h"
+#include "xml/XmlDocument.h"
 
 namespace qv::prueba {
 

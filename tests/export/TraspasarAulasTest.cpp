@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "PasosFixture.h"
+#include "dbase/TableReader.h"
 #include "export/ExportSteps.h"
-#include "dbase/Table.h"
 #include "platform/Text.h"
 #include "support/Herramientas.h"
 
@@ -58,10 +58,10 @@ TEST_F(TraspasarAulasTest, RowsAndTheFieldsLeftBlank) {
         leer("AULAT", {"ABREV", "NOMBRE", "EDIFICIO", "MAXALUM", "DEPCENTRO"}),
         (std::vector<Fila>{{"A101", "Aula 101", "", "", ""},
                            {"SUM", ansiToUtf8(utf8ToAnsi(largo).substr(0, 40)), "", "", ""}}));
-    Table t(m_trabajo.path(), "AULAT.DBF");
-    t.open(OpenMode::Shared);
-    for (t.first(); !t.eof(); t.next()) {
-        EXPECT_TRUE(t.isNull("MAXALUM"));
+    const TableReader t(m_trabajo.path(), "AULAT.DBF", OpenMode::Shared);
+    ASSERT_GT(t.rowCount(), 0);
+    for (int fila = 0; fila < t.rowCount(); ++fila) {
+        EXPECT_TRUE(t.isNull(fila, "MAXALUM"));
     }
 }
 

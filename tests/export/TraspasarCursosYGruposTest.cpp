@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "PasosFixture.h"
-#include "export/ExportSteps.h"
-#include "platform/Error.h"
 #include "dbase/Table.h"
 #include "dbase/TableWriter.h"
+#include "export/ExportSteps.h"
+#include "platform/Error.h"
 #include "platform/Text.h"
 #include "support/Herramientas.h"
 

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "PasosFixture.h"
-#include "export/ExportSteps.h"
 #include "dbase/Table.h"
+#include "export/ExportSteps.h"
 #include "support/Herramientas.h"
 
 namespace qv::prueba {
