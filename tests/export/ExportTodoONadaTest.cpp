@@ -16,7 +16,7 @@
 #include "export/ExportSteps.h"
 #include "platform/Error.h"
 #include "run/Session.h"
-#include "services/FileSizeLimit.h"
+#include "support/FileSizeLimit.h"
 #include "support/ContenidoDeArchivo.h"
 #include "support/DocumentoIntercambio.h"
 #include "support/HijoQueRetiene.h"

@@ -2,8 +2,8 @@
 // is written (an earlier one stays as it was) and the work folder is byte-identical afterwards.
 //
 // Covered elsewhere and not repeated here: every damaged header, field list and index at the
-// engine (tests/services/DbfLayoutTest.cpp, DbfBrokenHeaderTest and
-// RandomlyDamagedHeadersNeverCrash; tests/services/TableTest.cpp, TableIndexFile and
+// engine (tests/dbase/DbfLayoutTest.cpp, DbfBrokenHeaderTest and
+// RandomlyDamagedHeadersNeverCrash; tests/dbase/TableTest.cpp, TableIndexFile and
 // TableLocking); a time text that is not a number and a missing table in the import run
 // (tests/import/ImportRunTest.cpp, UnErrorEnElCuerpoNoGuardaNada and
 // UnaTablaQueFaltaCierraLasAbiertas); PERIODOS.DBF missing (ImportRunTest.cpp, SinPeriodos).

@@ -6,7 +6,7 @@
 // without /SERVICIO/BLOQUE_DATOS (tests/export/ExportRunTest.cpp,
 // FileThatIsNoExchangeDocumentIsReportedBeforeAnyTable); a work folder path that cannot be a
 // folder (ExportRunTest.cpp, WorkFolderThatCannotBeWrittenIsAnError); external entities and DTDs
-// at the XML service (tests/services/XmlDocumentTest.cpp, XmlSafety).
+// at the XML service (tests/xml/XmlDocumentTest.cpp, XmlSafety).
 #include <gtest/gtest.h>
 #include <unistd.h>
 

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <string>
 
-#include "FileSizeLimit.h"
+#include "support/FileSizeLimit.h"
 #include "platform/Error.h"
 #include "xml/XmlDocument.h"
 #include "support/CarpetaTemporal.h"
