@@ -19,14 +19,7 @@ namespace {
 
 using prueba::CarpetaTemporal;
 
-std::string messageOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "(no error)";
-}
+using test::messageOf;
 
 const std::vector<FieldDef> kProft{textField("ABREV", 4),       textField("NOMBRE", 40),
                                    textField("DEPART", 40),     integerField("DNI"),

@@ -21,14 +21,7 @@ namespace {
 
 using prueba::CarpetaTemporal;
 
-std::string messageOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "(no error)";
-}
+using test::messageOf;
 
 std::vector<std::string> column(Table& table, const std::string& field) {
     std::vector<std::string> values;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -13,6 +14,16 @@
 
 // Helpers shared by the table engine tests.
 namespace qv::test {
+
+// The message of what ACTION throws, or "(no error)".
+inline std::string messageOf(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return "(no error)";
+}
 
 // The day every test table is dated with: 11 December 2026 (header bytes 7E 0C 0B).
 inline CalendarDate fixedDay() {

@@ -17,14 +17,7 @@ namespace {
 
 using prueba::CarpetaTemporal;
 
-std::string messageOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "(no error)";
-}
+using test::messageOf;
 
 std::vector<std::string> folderListing(const CarpetaTemporal& folder) {
     std::vector<std::string> names;
