@@ -13,8 +13,8 @@
 #include "platform/Error.h"
 #include "platform/Paths.h"
 #include "platform/StagedCommit.h"
-#include "run/WaitCursor.h"
 #include "platform/WorkFolderLock.h"
+#include "run/WaitCursor.h"
 
 namespace qv {
 
@@ -50,14 +50,21 @@ std::vector<std::string> archivosRetirados() {
     return nombres;
 }
 
+// Each table is written as soon as no later step reads it, so their rows are not all in memory
+// at once.
 void runSteps(Session& session, TablasDeExportacion& nuevas, UserPort& port) {
     TraspasarMaterias(session, nuevas);
     TraspasarActividades(session, nuevas);
+    nuevas.escribir(tablas::ASIGNOMT2);
     TraspasarProfesores(session, nuevas);
+    nuevas.escribir(tablas::PROFT);
     TraspasarAulas(session, nuevas);
+    nuevas.escribir(tablas::AULAT);
     TraspasarCursosYGrupos(session, nuevas);
+    nuevas.escribir(tablas::CURSOST);
     TraspasarAsignaciones(session, nuevas);
     TraspasarJornadasYTramos(session, nuevas, port);
+    nuevas.escribir();
 }
 
 }  // namespace
@@ -95,7 +102,6 @@ void BExportarClick(Session& session, UserPort& port) {
         CarpetaProvisional provisional(session.carpetaTrabajo);
         TablasDeExportacion nuevas(provisional.ruta(), dateOf(session.reloj()));
         runSteps(session, nuevas, port);
-        nuevas.escribir();
         provisional.confirmar(archivosRetirados());
     }
 
