@@ -12,7 +12,7 @@ namespace qv {
 
 namespace {
 
-constexpr std::size_t kPiece = 1 << 20;
+constexpr std::size_t kPiece = 64 * 1024;
 
 [[noreturn]] void cannotCreate(const std::filesystem::path& path, int errorNumber) {
     throw TableError(
@@ -30,21 +30,29 @@ NewFileSink::NewFileSink(std::filesystem::path path) : m_path(std::move(path)) {
 }
 
 void NewFileSink::write(std::string_view bytes) {
-    m_buffer.append(bytes);
-    if (m_buffer.size() >= kPiece) {
-        flush();
+    // Small pieces (a header, an end marker) are gathered; large ones (runs of rows) go straight
+    // from where the writer keeps them: a copy would double the memory of a big table.
+    if (m_buffer.size() + bytes.size() <= kPiece) {
+        m_buffer.append(bytes);
+        return;
     }
+    flush();
+    writeNow(bytes);
 }
 
 void NewFileSink::flush() {
+    writeNow(m_buffer);
+    m_buffer.clear();
+}
+
+void NewFileSink::writeNow(std::string_view bytes) {
     int error = 0;
-    if (!writeAll(m_file.get(), m_buffer, m_written, error)) {
+    if (!writeAll(m_file.get(), bytes, m_written, error)) {
         throw TableError(
             "No se puede escribir en " + m_path.string() + ": " + systemErrorText(error),
             m_path.string());
     }
-    m_written += static_cast<off_t>(m_buffer.size());
-    m_buffer.clear();
+    m_written += static_cast<off_t>(bytes.size());
 }
 
 void NewFileSink::close() {

@@ -28,7 +28,7 @@ private:
 };
 
 // A file that did not exist, created with the mode a new file gets (0666 less the umask), for a
-// folder only this run writes in. The bytes are buffered and written in large pieces; close()
+// folder only this run writes in. Small pieces are gathered before they are written; close()
 // writes the rest and reports a failure the destructor would swallow.
 class NewFileSink : public ByteSink {
 public:
@@ -39,6 +39,7 @@ public:
 
 private:
     void flush();
+    void writeNow(std::string_view bytes);
 
     std::filesystem::path m_path;
     FileDescriptor m_file;
