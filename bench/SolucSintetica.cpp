@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/Error.h"
-#include "dbase/Table.h"
+#include "dbase/TableReader.h"
 
 namespace qv::bench {
 
@@ -35,30 +35,28 @@ constexpr Campo kCampos[] = {{"PROF", 'C', 4}, {"DIA", 'N', 2},      {"HORA", 'N
 std::vector<std::string> columna(const std::filesystem::path& carpeta, const char* tabla,
                                  const char* campo) {
     std::vector<std::string> valores;
-    Table t(carpeta, tabla);
-    t.open(OpenMode::Shared);
-    for (t.first(); !t.eof(); t.next()) {
-        valores.push_back(t.asString(campo));
+    const TableReader t(carpeta, tabla, OpenMode::Shared);
+    for (int fila = 0; fila < t.rowCount(); ++fila) {
+        valores.push_back(t.asString(fila, campo));
     }
     return valores;
 }
 
 std::vector<Asignacion> asignaciones(const std::filesystem::path& carpeta) {
     std::vector<Asignacion> lista;
-    Table t(carpeta, "ASIGT.DBF");
-    t.open(OpenMode::Shared);
-    for (t.first(); !t.eof(); t.next()) {
-        lista.push_back({t.asString("CASIG"), t.asString("CGRUP"), t.asString("CTAREA")});
+    const TableReader t(carpeta, "ASIGT.DBF", OpenMode::Shared);
+    for (int fila = 0; fila < t.rowCount(); ++fila) {
+        lista.push_back(
+            {t.asString(fila, "CASIG"), t.asString(fila, "CGRUP"), t.asString(fila, "CTAREA")});
     }
     return lista;
 }
 
 std::vector<Hueco> huecos(const std::filesystem::path& carpeta) {
     std::vector<Hueco> lista;
-    Table t(carpeta, "DIASHORAST.DBF");
-    t.open(OpenMode::Shared);
-    for (t.first(); !t.eof(); t.next()) {
-        lista.push_back({t.asInteger("DIA"), t.asInteger("HORA")});
+    const TableReader t(carpeta, "DIASHORAST.DBF", OpenMode::Shared);
+    for (int fila = 0; fila < t.rowCount(); ++fila) {
+        lista.push_back({t.asInteger(fila, "DIA"), t.asInteger(fila, "HORA")});
     }
     return lista;
 }

@@ -11,7 +11,7 @@
 
 #include "formats/WorkTables.h"
 #include "platform/Error.h"
-#include "dbase/Table.h"
+#include "dbase/TableWriter.h"
 #include "platform/Text.h"
 
 namespace {
@@ -110,18 +110,16 @@ void escribirTabla(const std::vector<Fila>& filas, const fs::path& destino) {
     const fs::path temporal = destino / ".nivelcan-tmp";
     fs::remove_all(temporal);
     fs::create_directories(temporal);
-    qv::Table::create(temporal, qv::tablas::NIVELCAN);
     {
-        qv::Table tabla(temporal, qv::tablas::NIVELCAN.fileName());
-        tabla.open(qv::OpenMode::Exclusive);
+        qv::TableWriter tabla(temporal / qv::tablas::NIVELCAN.fileName(), qv::tablas::NIVELCAN,
+                              qv::localToday());
         for (const Fila& f : filas) {
             tabla.append();
             tabla.setInteger("X_OFERTAMATRIG", f.clave);
             tabla.setString("NIVEL_ABREV", f.nivel);
             tabla.setString("ESTUDIO", f.estudio);
-            tabla.post();
         }
-        tabla.close();
+        tabla.commit();
     }
     fs::rename(temporal / qv::tablas::NIVELCAN.fileName(),
                destino / qv::tablas::NIVELCAN.fileName());

@@ -3,11 +3,11 @@
 #include <map>
 #include <optional>
 
+#include "dbase/TableReader.h"
 #include "export/ApoyoPasos.h"
 #include "export/CodigosUnicos.h"
 #include "export/ExportSteps.h"
 #include "formats/WorkTables.h"
-#include "dbase/Table.h"
 #include "platform/Text.h"
 
 namespace qv {
@@ -24,7 +24,7 @@ struct Nivel {
 // courses never reads the table.
 class TablaNiveles {
 public:
-    explicit TablaNiveles(Table& tabla) : m_tabla(tabla) {}
+    explicit TablaNiveles(const TableReader& tabla) : m_tabla(tabla) {}
 
     std::optional<Nivel> buscar(int clave) {
         if (!m_leida) {
@@ -40,19 +40,19 @@ public:
 private:
     void leer() {
         // A missing field is an error even when the table has no rows, as a search would be.
-        for (const char* campo : {"X_OFERTAMATRIG", "NIVEL_ABREV", "ESTUDIO"}) {
-            m_tabla.isNull(campo);
-        }
+        const int campoClave = m_tabla.field("X_OFERTAMATRIG");
+        const int campoNivel = m_tabla.field("NIVEL_ABREV");
+        const int campoEstudio = m_tabla.field("ESTUDIO");
         const bool claveEsTexto = claveDeTexto();
-        for (m_tabla.first(); !m_tabla.eof(); m_tabla.next()) {
-            if (m_tabla.isNull("X_OFERTAMATRIG")) {
+        for (int fila = 0; fila < m_tabla.rowCount(); ++fila) {
+            if (m_tabla.isNull(fila, campoClave)) {
                 continue;
             }
             std::optional<double> clave;
             if (claveEsTexto) {
-                clave = claveTextual(m_tabla.asString("X_OFERTAMATRIG"));
+                clave = claveTextual(m_tabla.asString(fila, campoClave));
             } else {
-                clave = m_tabla.asFloat("X_OFERTAMATRIG");
+                clave = m_tabla.asFloat(fila, campoClave);
             }
             // Only a whole number within the range of the keys searched can ever be found.
             if (!clave ||
@@ -61,8 +61,9 @@ private:
                 *clave != std::trunc(*clave)) {
                 continue;
             }
-            m_niveles.emplace(static_cast<int>(*clave),
-                              Nivel{m_tabla.asString("NIVEL_ABREV"), m_tabla.asString("ESTUDIO")});
+            m_niveles.emplace(
+                static_cast<int>(*clave),
+                Nivel{m_tabla.asString(fila, campoNivel), m_tabla.asString(fila, campoEstudio)});
         }
         m_leida = true;
     }
@@ -85,7 +86,7 @@ private:
         }
     }
 
-    Table& m_tabla;
+    const TableReader& m_tabla;
     bool m_leida = false;
     std::map<int, Nivel> m_niveles;
 };
@@ -189,11 +190,10 @@ void TraspasarCursosYGrupos(Session& session, TablasDeExportacion& nuevas) {
     TableWriter& cursost = nuevas.crear(tablas::CURSOST);
     TableWriter& grupost = nuevas.crear(tablas::GRUPOST);
     {
-        Table nivelcan(session.carpetaPrograma, "NIVELCAN.dbf", "wwTableNIVELEX");
-        nivelcan.open(OpenMode::Shared);
+        const TableReader nivelcan(session.carpetaPrograma, "NIVELCAN.dbf", OpenMode::Shared,
+                                   "wwTableNIVELEX");
         TablaNiveles niveles(nivelcan);
         trasladarCursos(cursosDelCentro, cursost, niveles);
-        nivelcan.close();
     }
 
     const std::vector<Registro> unidades = registrosDelDocumento(session, "UNIDADES");

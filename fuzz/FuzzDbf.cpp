@@ -1,38 +1,41 @@
-// libFuzzer target: any bytes as a dBase table, read field by field through the table engine.
+// libFuzzer target: any bytes as a dBase table, read field by field through the table reader.
 // An input holding the line "#MDX#" is split there: the bytes before are T.DBF, the bytes after
-// its production index T.MDX, and every field name is then also tried as an index tag. A
-// TableError or ConversionError is an expected outcome; a crash, a sanitizer report or any
-// other exception is a finding.
+// its production index T.MDX, which the reader opens with the table. A TableError or
+// ConversionError is an expected outcome; a crash, a sanitizer report or any other exception is
+// a finding.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "dbase/TableReader.h"
 #include "fuzz/FuzzSupport.h"
 #include "platform/Error.h"
-#include "dbase/Table.h"
 
 namespace {
 
 constexpr std::string_view kMdxMarker = "\n#MDX#\n";
 constexpr int kMaxRows = 5000;  // a header may claim millions of rows of one byte
 
-void readEveryField(qv::Table& table) {
-    int rows = 0;
-    for (table.first(); !table.eof() && rows < kMaxRows; table.next(), ++rows) {
-        for (const qv::FieldDef& field : table.fields()) {
-            (void)table.asString(field.name);
-            (void)table.isNull(field.name);
+void readTable(const std::filesystem::path& folder) {
+    const qv::TableReader table(folder, "T.DBF", qv::OpenMode::Shared, "wwFuzz");
+    const int rows = std::min(table.rowCount(), kMaxRows);
+    for (int row = 0; row < rows; ++row) {
+        for (int column = 0; column < static_cast<int>(table.fields().size()); ++column) {
+            (void)table.asString(row, column);
+            (void)table.isNull(row, column);
+            (void)table.matches(row, column, "1");
             try {
-                switch (field.kind) {
+                switch (table.fields()[static_cast<std::size_t>(column)].kind) {
                     case qv::FieldKind::Integer:
-                        (void)table.asInteger(field.name);
+                        (void)table.asInteger(row, column);
                         break;
                     case qv::FieldKind::Float:
-                        (void)table.asFloat(field.name);
+                        (void)table.asFloat(row, column);
                         break;
                     case qv::FieldKind::Logical:
-                        (void)table.asBoolean(field.name);
+                        (void)table.asBoolean(row, column);
                         break;
                     case qv::FieldKind::Text:
                         break;
@@ -42,25 +45,6 @@ void readEveryField(qv::Table& table) {
             }
         }
     }
-    (void)table.recordCount();
-}
-
-void readTable(const std::filesystem::path& folder, bool withIndex) {
-    qv::Table table(folder, "T.DBF", "wwFuzz");
-    table.open(qv::OpenMode::Shared);
-    readEveryField(table);
-    if (withIndex) {
-        for (const qv::FieldDef& field : table.fields()) {
-            try {
-                table.setIndexName(field.name);
-                readEveryField(table);
-            } catch (const qv::TableError&) {
-                // No tag of that name, or a damaged index: reported.
-            }
-        }
-        table.setIndexName("");
-    }
-    table.close();
 }
 
 }  // namespace
@@ -77,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         qv::fuzz::writeFile(folder.path() / "T.MDX", input.substr(marker + kMdxMarker.size()));
     }
     try {
-        readTable(folder.path(), withIndex);
+        readTable(folder.path());
     } catch (const qv::TableError&) {
         // A damaged table is refused with a message naming it.
     } catch (const qv::ConversionError&) {

@@ -11,13 +11,14 @@
 #include <string>
 #include <string_view>
 
+#include "dbase/TableWriter.h"
 #include "export/ExportSteps.h"
+#include "export/TablasDeExportacion.h"
 #include "formats/ExchangeDocument.h"
 #include "formats/WorkTables.h"
 #include "fuzz/FuzzSupport.h"
 #include "platform/Error.h"
 #include "run/Session.h"
-#include "dbase/Table.h"
 #include "run/UserPort.h"
 
 namespace {
@@ -39,9 +40,8 @@ public:
 const std::filesystem::path& programFolder() {
     static const qv::fuzz::TempFolder folder("qv-fuzz-programa");
     static const bool made = [] {
-        qv::Table::create(folder.path(), qv::tablas::NIVELCAN);
-        qv::Table nivel(folder.path(), qv::tablas::NIVELCAN.fileName());
-        nivel.open(qv::OpenMode::Exclusive);
+        qv::TableWriter nivel(folder.path() / qv::tablas::NIVELCAN.fileName(), qv::tablas::NIVELCAN,
+                              qv::localToday());
         const struct {
             int clave;
             const char* abrev;
@@ -52,9 +52,8 @@ const std::filesystem::path& programFolder() {
             nivel.setInteger(qv::tablas::NIVELCAN.fields[0].name, row.clave);
             nivel.setString(qv::tablas::NIVELCAN.fields[1].name, row.abrev);
             nivel.setString(qv::tablas::NIVELCAN.fields[2].name, row.estudio);
-            nivel.post();
         }
-        nivel.close();
+        nivel.commit();
         return true;
     }();
     (void)made;
@@ -74,13 +73,15 @@ void runExport(const std::string_view bytes, const std::filesystem::path& work) 
     if (!jornadas.empty()) {
         port.m_template = jornadas.front().valor(0);
     }
-    qv::TraspasarMaterias(session);
-    qv::TraspasarActividades(session);
-    qv::TraspasarProfesores(session);
-    qv::TraspasarAulas(session);
-    qv::TraspasarCursosYGrupos(session);
-    qv::TraspasarAsignaciones(session);
-    qv::TraspasarJornadasYTramos(session, port);
+    qv::TablasDeExportacion nuevas(work, qv::localToday());
+    qv::TraspasarMaterias(session, nuevas);
+    qv::TraspasarActividades(session, nuevas);
+    qv::TraspasarProfesores(session, nuevas);
+    qv::TraspasarAulas(session, nuevas);
+    qv::TraspasarCursosYGrupos(session, nuevas);
+    qv::TraspasarAsignaciones(session, nuevas);
+    qv::TraspasarJornadasYTramos(session, nuevas, port);
+    nuevas.escribir();
 }
 
 }  // namespace

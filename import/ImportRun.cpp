@@ -32,14 +32,11 @@ const char* const kProcesoFinalizado = "Proceso finalizado";
 
 Periodo leerPeriodo(const std::filesystem::path& carpetaTrabajo) {
     Periodo periodo;
-    Table periodos(carpetaTrabajo, tablas::PERIODOS.fileName());
-    periodos.open(OpenMode::Shared);
-    periodos.first();
-    if (!periodos.eof()) {
-        periodo.fecIni = periodos.asString("FECINI");
-        periodo.fecFin = periodos.asString("FECFIN");
+    const TableReader periodos(carpetaTrabajo, tablas::PERIODOS.fileName(), OpenMode::Shared);
+    if (periodos.rowCount() > 0) {
+        periodo.fecIni = periodos.asString(0, "FECINI");
+        periodo.fecFin = periodos.asString(0, "FECFIN");
     }
-    periodos.close();
     return periodo;
 }
 
@@ -85,8 +82,8 @@ void BImportarClick(Session& session, UserPort& port) {
         unaSolaVez.emplace(session.carpetaTrabajo);
         staged::recoverInterrupted(session.carpetaTrabajo);
     }
-    TablasImportacion tablas(session);
-    comprobarSolucCompleta(session.wwTableSoluc.path());
+    std::optional<TablasImportacion> tablas(std::in_place, session.carpetaTrabajo);
+    comprobarSolucCompleta(tablas->soluc.path());
 
     session.DocumentoXML = std::make_unique<XmlDocument>();
     XmlDocument& doc = *session.DocumentoXML;
@@ -97,7 +94,7 @@ void BImportarClick(Session& session, UserPort& port) {
     const std::string anno = annoAcademico(doc);
 
     if (!fileExists(findFile(session.carpetaTrabajo, tablas::PERIODOS.fileName()))) {
-        tablas.cerrar();
+        tablas.reset();
         cursor.restore();
         port.showMessage(kPeriodosNoEncontrado);
         return;
@@ -107,7 +104,7 @@ void BImportarClick(Session& session, UserPort& port) {
     XmlNode bloque = escribirCabecera(doc, fechaCabecera(session.reloj()), anno);
 
     if (!completarProfesores(session, port, cursor)) {
-        tablas.cerrar();
+        tablas.reset();
         cursor.restore();
         port.showMessage(kProfesoresIncompletos);
         port.closeMainWindow();
@@ -122,8 +119,10 @@ void BImportarClick(Session& session, UserPort& port) {
         salida.emplace(doc, horarios, nombreDeSalida(session.ArchivoXML));
     };
     avisos.profesorCompleto = [&](XmlNode profesor) { salida->write(profesor); };
-    TraspasarHorarios(doc, bloque, session, periodo, avisos);
-    tablas.cerrar();
+    // The teachers as the dialog left them.
+    tablas->profesores.reread();
+    TraspasarHorarios(doc, bloque, *tablas, periodo, avisos);
+    tablas.reset();
     salida->finish();
 
     cursor.restore();

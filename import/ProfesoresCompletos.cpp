@@ -1,24 +1,28 @@
 #include "import/ProfesoresCompletos.h"
 
 #include "formats/WorkTables.h"
-#include "dbase/Table.h"
+#include "dbase/TableReader.h"
 #include "platform/Text.h"
 
 namespace qv {
 
 namespace {
 
-bool incompleto(const Table& proft) {
-    return isBlank(proft.asString("X_EMPLEADO")) || isBlank(proft.asString("F_TOMAPOS"));
+bool incompleto(const TableReader& proft, int fila) {
+    return isBlank(proft.asString(fila, "X_EMPLEADO")) ||
+           isBlank(proft.asString(fila, "F_TOMAPOS"));
+}
+
+TableReader abrirProft(const std::filesystem::path& carpetaTrabajo) {
+    return TableReader(carpetaTrabajo, tablas::PROFT.fileName(), OpenMode::Shared);
 }
 
 }  // namespace
 
 bool ProfesoresCompletos(const std::filesystem::path& carpetaTrabajo) {
-    Table proft(carpetaTrabajo, tablas::PROFT.fileName());
-    proft.open(OpenMode::Shared);
-    for (proft.first(); !proft.eof(); proft.next()) {
-        if (incompleto(proft)) {
+    const TableReader proft = abrirProft(carpetaTrabajo);
+    for (int fila = 0; fila < proft.rowCount(); ++fila) {
+        if (incompleto(proft, fila)) {
             return false;
         }
     }
@@ -27,11 +31,10 @@ bool ProfesoresCompletos(const std::filesystem::path& carpetaTrabajo) {
 
 std::vector<ProfesorIncompleto> profesoresIncompletos(const std::filesystem::path& carpetaTrabajo) {
     std::vector<ProfesorIncompleto> lista;
-    Table proft(carpetaTrabajo, tablas::PROFT.fileName());
-    proft.open(OpenMode::Shared);
-    for (proft.first(); !proft.eof(); proft.next()) {
-        if (incompleto(proft)) {
-            lista.push_back({proft.asString("ABREV"), proft.asString("NOMBRE")});
+    const TableReader proft = abrirProft(carpetaTrabajo);
+    for (int fila = 0; fila < proft.rowCount(); ++fila) {
+        if (incompleto(proft, fila)) {
+            lista.push_back({proft.asString(fila, "ABREV"), proft.asString(fila, "NOMBRE")});
         }
     }
     return lista;

@@ -1,7 +1,5 @@
 #include "import/TablasImportacion.h"
 
-#include <array>
-#include <filesystem>
 #include <vector>
 
 #include "formats/WorkTables.h"
@@ -10,69 +8,21 @@
 
 namespace qv {
 
-namespace {
-
-struct Apertura {
-    Table Session::*tabla;
-    OpenMode modo;
-};
-
-constexpr std::array<Apertura, 9> kOrden{{
-    {&Session::wwTableSoluc, OpenMode::Exclusive},
-    {&Session::wwTableGrupos, OpenMode::Exclusive},
-    {&Session::wwTableCursos, OpenMode::Exclusive},
-    {&Session::wwTableProfesor, OpenMode::Shared},
-    {&Session::wwTableAulas, OpenMode::Exclusive},
-    {&Session::wwTableNomAsg, OpenMode::Exclusive},
-    {&Session::wwTableNomAsg_2, OpenMode::Exclusive},
-    {&Session::wwTableTramos, OpenMode::Exclusive},
-    {&Session::wwTableAsig, OpenMode::Exclusive},
-}};
-
-// The nine tables as opened and PERIODOS.DBF, which the run reads next.
-std::vector<std::filesystem::path> archivosDeLaImportacion(const Session& session) {
-    std::vector<std::filesystem::path> archivos;
-    for (const Apertura& a : kOrden) {
-        archivos.push_back((session.*a.tabla).path());
-    }
-    archivos.push_back(findFile(session.carpetaTrabajo, tablas::PERIODOS.fileName()));
-    return archivos;
-}
-
-}  // namespace
-
-TablasImportacion::TablasImportacion(Session& session) : m_session(session) {
-    m_abiertas = true;
-    try {
-        for (const Apertura& a : kOrden) {
-            Table& tabla = m_session.*a.tabla;
-            if (!tabla.active()) {
-                tabla.open(a.modo);
-            }
-        }
-        rechazarTablasEnUso(archivosDeLaImportacion(m_session));
-    } catch (...) {
-        cerrar();
-        throw;
-    }
-}
-
-TablasImportacion::~TablasImportacion() {
-    cerrar();
-}
-
-void TablasImportacion::cerrar() noexcept {
-    if (!m_abiertas) {
-        return;
-    }
-    m_abiertas = false;
-    for (const Apertura& a : kOrden) {
-        try {
-            (m_session.*a.tabla).close();
-        } catch (...) {
-            // Closing drops nothing that matters here; the next table must still be closed.
-        }
-    }
+// SOLUC is the timetabling program's own table, not one of the catalogue's.
+TablasImportacion::TablasImportacion(const std::filesystem::path& carpeta)
+    : soluc(carpeta, "SOLUC.DBF", OpenMode::Exclusive, "wwTableSoluc"),
+      grupos(carpeta, tablas::GRUPOST.fileName(), OpenMode::Exclusive, "wwTableGrupos"),
+      cursos(carpeta, tablas::CURSOST.fileName(), OpenMode::Exclusive, "wwTableCursos"),
+      profesores(carpeta, tablas::PROFT.fileName(), OpenMode::Shared, "wwTableProfesor"),
+      aulas(carpeta, tablas::AULAT.fileName(), OpenMode::Exclusive, "wwTableAulas"),
+      nombres(carpeta, tablas::ASIGNOMT.fileName(), OpenMode::Exclusive, "wwTableNomAsg"),
+      nombres2(carpeta, tablas::ASIGNOMT2.fileName(), OpenMode::Exclusive, "wwTableNomAsg_2"),
+      tramos(carpeta, tablas::DIASHORAST.fileName(), OpenMode::Exclusive, "wwTableTramos"),
+      asignaciones(carpeta, tablas::ASIGT.fileName(), OpenMode::Exclusive, "wwTableAsig") {
+    // The nine as opened and PERIODOS.DBF, which the run reads next.
+    rechazarTablasEnUso({soluc.path(), grupos.path(), cursos.path(), profesores.path(),
+                         aulas.path(), nombres.path(), nombres2.path(), tramos.path(),
+                         asignaciones.path(), findFile(carpeta, tablas::PERIODOS.fileName())});
 }
 
 }  // namespace qv

@@ -2,6 +2,7 @@
 
 #include "formats/ExchangeDocument.h"
 #include "import/HoraAMinutos.h"
+#include "import/PrimeraFilaPorClave.h"
 #include "platform/Text.h"
 
 namespace qv {
@@ -20,31 +21,29 @@ struct Tramo {
 
 class EscritorHorarios {
 public:
-    EscritorHorarios(XmlDocument& doc, Session& tablas, const Periodo& periodo,
+    EscritorHorarios(XmlDocument& doc, const TablasImportacion& tablas, const Periodo& periodo,
                      const AvisosHorarios& avisos)
         : m_doc(doc),
           m_t(tablas),
           m_periodo(periodo),
           m_avisos(avisos),
-          m_solucPorProfesor(tablas.wwTableSoluc),
-          m_asignaciones(tablas.wwTableAsig, {"CASIG", "CGRUP"}),
-          m_tareas(tablas.wwTableNomAsg, {"COD"}),
-          m_tramos(tablas.wwTableTramos, {"DIHO"}),
-          m_grupos(tablas.wwTableGrupos, {"ABREV"}),
-          m_materias(tablas.wwTableNomAsg_2, {"COD", "OFERTAMATRI"}) {}
+          m_solucPorProfesor(tablas.soluc),
+          m_asignaciones(tablas.asignaciones, {"CASIG", "CGRUP"}),
+          m_tareas(tablas.nombres, {"COD"}),
+          m_tramos(tablas.tramos, {"DIHO"}),
+          m_grupos(tablas.grupos, {"ABREV"}),
+          m_materias(tablas.nombres2, {"COD", "OFERTAMATRI"}) {}
 
     void escribir(XmlNode bloqueDatos) {
-        Table& proft = m_t.wwTableProfesor;
+        const TableReader& proft = m_t.profesores;
         XmlNode horarios = nuevoGrupo(m_doc, "HORARIOS_REGULARES");
         bloqueDatos.appendChild(horarios);
-        proft.first();
-        ponerRegistros(horarios, proft.recordCount());
+        ponerRegistros(horarios, proft.rowCount());
         if (m_avisos.grupoCreado) {
             m_avisos.grupoCreado(horarios);
         }
-        int n = 1;
-        for (; !proft.eof(); proft.next()) {
-            const XmlNode profesor = escribirProfesor(horarios, n++);
+        for (int fila = 0; fila < proft.rowCount(); ++fila) {
+            const XmlNode profesor = escribirProfesor(horarios, fila);
             if (m_avisos.profesorCompleto) {
                 m_avisos.profesorCompleto(profesor);
             }
@@ -52,79 +51,79 @@ public:
     }
 
 private:
-    XmlNode escribirProfesor(XmlNode horarios, int n) {
-        Table& proft = m_t.wwTableProfesor;
-        Table& soluc = m_t.wwTableSoluc;
-        const std::string xEmpleado = proft.asString("X_EMPLEADO");
-        const std::string fTomapos = proft.asString("F_TOMAPOS");
-        XmlNode profesor = nuevoGrupo(m_doc, "HORARIO_REGULAR_PROFESOR_" + std::to_string(n));
+    XmlNode escribirProfesor(XmlNode horarios, int fila) {
+        const TableReader& proft = m_t.profesores;
+        const TableReader& soluc = m_t.soluc;
+        const std::string xEmpleado = proft.asString(fila, "X_EMPLEADO");
+        const std::string fTomapos = proft.asString(fila, "F_TOMAPOS");
+        XmlNode profesor =
+            nuevoGrupo(m_doc, "HORARIO_REGULAR_PROFESOR_" + std::to_string(fila + 1));
 
-        m_solucPorProfesor.seleccionar(proft.asString("ABREV"));
+        const std::vector<int>& lecciones =
+            m_solucPorProfesor.seleccionar(proft.asString(fila, "ABREV"));
 
         long long actividades = 0;
-        m_solucPorProfesor.recorrer([&] {
-            if (soluc.asInteger("DIA") != 0) {
+        for (int leccion : lecciones) {
+            if (soluc.asInteger(leccion, "DIA") != 0) {
                 ++actividades;
             }
-        });
+        }
         ponerRegistros(profesor, actividades);
         horarios.appendChild(profesor);
         agregarDato(m_doc, profesor, "X_EMPLEADO", xEmpleado);
         agregarDato(m_doc, profesor, "F_TOMAPOS", fTomapos);
 
         int m = 1;
-        m_solucPorProfesor.recorrer([&] {
-            if (soluc.asInteger("DIA") != 0) {
-                escribirActividad(profesor, m++);
+        for (int leccion : lecciones) {
+            if (soluc.asInteger(leccion, "DIA") != 0) {
+                escribirActividad(profesor, m++, leccion);
             }
-        });
+        }
         return profesor;
     }
 
-    void escribirActividad(XmlNode profesor, int m) {
-        Table& soluc = m_t.wwTableSoluc;
+    void escribirActividad(XmlNode profesor, int m, int leccion) {
+        const TableReader& soluc = m_t.soluc;
         XmlNode actividad = nuevoGrupo(m_doc, "ACTIVIDAD_" + std::to_string(m));
         profesor.appendChild(actividad);
 
         std::string materia;
         std::string curso;
-        const std::string asig = soluc.asString("ASIG");
-        std::string tarea = soluc.asString("TAREA");
+        const std::string asig = soluc.asString(leccion, "ASIG");
+        std::string tarea = soluc.asString(leccion, "TAREA");
 
-        Table& asigt = m_t.wwTableAsig;
-        if (m_asignaciones.buscar({asig, soluc.asString("CODGRUPO")})) {
-            materia = asigt.asString("CLAVE");
-            curso = asigt.asString("CLAVECURSO");
+        const TableReader& asigt = m_t.asignaciones;
+        if (const auto fila = m_asignaciones.buscar({asig, soluc.asString(leccion, "CODGRUPO")})) {
+            materia = asigt.asString(*fila, "CLAVE");
+            curso = asigt.asString(*fila, "CLAVECURSO");
         }
 
         if (isBlank(tarea)) {
-            Table& nomAsg = m_t.wwTableNomAsg;
-            if (m_tareas.buscar({asig})) {
-                tarea = nomAsg.asString("CODTAREA");
+            if (const auto fila = m_tareas.buscar({asig})) {
+                tarea = m_t.nombres.asString(*fila, "CODTAREA");
             }
         }
 
-        const Tramo tramo =
-            buscarTramo(soluc.asString("DIA") + std::to_string(soluc.asInteger("HORA")));
+        const Tramo tramo = buscarTramo(soluc.asString(leccion, "DIA") +
+                                        std::to_string(soluc.asInteger(leccion, "HORA")));
         agregarDato(m_doc, actividad, "N_DIASEMANA", tramo.dia);
         agregarDato(m_doc, actividad, "X_TRAMO", tramo.codigo);
 
-        const std::string aula = soluc.asString("AULA");
+        const std::string aula = soluc.asString(leccion, "AULA");
         agregarDato(m_doc, actividad, "X_DEPENDENCIA", isBlank(aula) ? std::string() : aula);
 
         std::string unidad;
-        Table& grupos = m_t.wwTableGrupos;
-        if (m_grupos.buscar({soluc.asString("CODGRUPO")})) {
-            unidad = grupos.asString("CLAVE");
+        const TableReader& grupos = m_t.grupos;
+        if (const auto fila = m_grupos.buscar({soluc.asString(leccion, "CODGRUPO")})) {
+            unidad = grupos.asString(*fila, "CLAVE");
             if (isBlank(curso)) {
-                curso = grupos.asString("CLAVECURSO");
+                curso = grupos.asString(*fila, "CLAVECURSO");
             }
         }
 
         if (isBlank(materia)) {
-            Table& nomAsg2 = m_t.wwTableNomAsg_2;
-            if (m_materias.localizar({asig, curso})) {
-                materia = nomAsg2.asString("MATERIA");
+            if (const auto fila = m_materias.localizar({asig, curso})) {
+                materia = m_t.nombres2.asString(*fila, "MATERIA");
             }
         }
 
@@ -145,18 +144,18 @@ private:
     // Every value stays empty when no DIASHORAST row carries the slot key.
     Tramo buscarTramo(const std::string& diho) {
         Tramo tramo;
-        Table& tramos = m_t.wwTableTramos;
-        if (m_tramos.buscar({diho})) {
-            tramo.dia = tramos.asString("DIA");
-            tramo.codigo = tramos.asString("CODDIHO");
-            tramo.desde = tramos.asString("HORADESDE");
-            tramo.hasta = tramos.asString("HORAHASTA");
+        const TableReader& tramos = m_t.tramos;
+        if (const auto fila = m_tramos.buscar({diho})) {
+            tramo.dia = tramos.asString(*fila, "DIA");
+            tramo.codigo = tramos.asString(*fila, "CODDIHO");
+            tramo.desde = tramos.asString(*fila, "HORADESDE");
+            tramo.hasta = tramos.asString(*fila, "HORAHASTA");
         }
         return tramo;
     }
 
     XmlDocument& m_doc;
-    Session& m_t;
+    const TablasImportacion& m_t;
     const Periodo& m_periodo;
     const AvisosHorarios& m_avisos;
     // Each lookup takes the first matching row in natural order, from maps read once per run.
@@ -170,7 +169,7 @@ private:
 
 }  // namespace
 
-void TraspasarHorarios(XmlDocument& doc, XmlNode bloqueDatos, Session& tablas,
+void TraspasarHorarios(XmlDocument& doc, XmlNode bloqueDatos, const TablasImportacion& tablas,
                        const Periodo& periodo, const AvisosHorarios& avisos) {
     EscritorHorarios(doc, tablas, periodo, avisos).escribir(bloqueDatos);
 }

@@ -3,8 +3,7 @@
 #include <functional>
 #include <string>
 
-#include "import/PrimeraFilaPorClave.h"
-#include "run/Session.h"
+#include "import/TablasImportacion.h"
 #include "xml/XmlDocument.h"
 
 namespace qv {
@@ -25,9 +24,8 @@ struct AvisosHorarios {
 
 // Appends HORARIOS_REGULARES to BLOQUEDATOS: one record per PROFT row, with one nested record
 // per SOLUC row of that teacher whose DIA is not 0, its keys looked up in ASIGT, ASIGNOMT,
-// DIASHORAST, GRUPOST and ASIGNOMT2. Uses the session's table objects, which must be open.
-// Table, XML and conversion errors propagate.
-void TraspasarHorarios(XmlDocument& doc, XmlNode bloqueDatos, Session& tablas,
+// DIASHORAST, GRUPOST and ASIGNOMT2. Table, XML and conversion errors propagate.
+void TraspasarHorarios(XmlDocument& doc, XmlNode bloqueDatos, const TablasImportacion& tablas,
                        const Periodo& periodo, const AvisosHorarios& avisos = {});
 
 }  // namespace qv

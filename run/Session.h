@@ -7,7 +7,6 @@
 #include <string>
 
 #include "platform/CalendarDate.h"
-#include "dbase/Table.h"
 #include "xml/XmlDocument.h"
 
 namespace qv {
@@ -15,17 +14,12 @@ namespace qv {
 // The mode value of a run started by the timetabling program itself (the embedded mode).
 constexpr std::int32_t kModoIntegrado = 2;
 
-// What the main window owns and keeps between runs: the chosen document, its XML document,
-// the chosen school day, the export-run lists, the result code, the mode, and the ten table
-// objects bound to their files. Runs take it by reference so they can be tested without a
-// window.
+// What the main window owns and keeps between runs: the work and program folders, the chosen
+// document, its XML document, the chosen school day, the export-run lists, the result code and
+// the mode. Runs take it by reference so they can be tested without a window.
 struct Session {
-    // Binds the table objects to WORKFOLDER; the level table's folder is set by its step.
-    explicit Session(std::filesystem::path workFolder, std::filesystem::path programFolder);
-
-    // Makes FOLDER the work folder: carpetaTrabajo and the table objects bound to it (all of
-    // them closed) follow.
-    void enlazarCarpetaTrabajo(std::filesystem::path folder);
+    Session(std::filesystem::path workFolder, std::filesystem::path programFolder)
+        : carpetaTrabajo(std::move(workFolder)), carpetaPrograma(std::move(programFolder)) {}
 
     std::filesystem::path carpetaTrabajo;
     std::filesystem::path carpetaPrograma;
@@ -48,17 +42,6 @@ struct Session {
     DateSource hoy() const {
         return [this] { return dateOf(reloj()); };
     }
-
-    Table wwTableNomAsg{"wwTableNomAsg"};      // ASIGNOMT, exclusive
-    Table wwTableNomAsg_2{"wwTableNomAsg_2"};  // ASIGNOMT2, exclusive
-    Table wwTableProfesor{"wwTableProfesor"};  // PROFT, shared
-    Table wwTableTramos{"wwTableTramos"};      // DIASHORAST, exclusive
-    Table wwTableAulas{"wwTableAulas"};        // AULAT, exclusive
-    Table wwTableGrupos{"wwTableGrupos"};      // GRUPOST, exclusive
-    Table wwTableAsig{"wwTableAsig"};          // ASIGT, exclusive
-    Table wwTableSoluc{"wwTableSoluc"};        // SOLUC, exclusive
-    Table wwTableCursos{"wwTableCursos"};      // CURSOST, exclusive
-    Table wwTableNIVELEX{"wwTableNIVELEX"};    // NIVELCAN.dbf, shared
 };
 
 }  // namespace qv

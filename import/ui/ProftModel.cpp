@@ -123,7 +123,7 @@ bool ProftModel::setData(const QModelIndex& index, const QVariant& value, int ro
 
 bool ProftModel::editando() const {
     const TableState s = m_table.state();
-    return s == TableState::Edit || s == TableState::Insert;
+    return s == TableState::Edit;
 }
 
 void ProftModel::editar() {

@@ -1,21 +1,19 @@
 // Quorvane started by a host program under a real X server: docked into the host's window, run
 // at once, answered from outside with the window manager's close request, result in Velkorin.ini.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <stdlib.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <functional>
-#include <iterator>
+#include <optional>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "support/CarpetaTemporal.h"
+#include "support/ContenidoDeArchivo.h"
+#include "support/Espera.h"
+#include "support/Herramientas.h"
+#include "support/Proceso.h"
 
 // Xlib after everything else: its macros (None, Bool, Status) clash with C++ headers.
 #include <X11/Xlib.h>
@@ -26,56 +24,31 @@ namespace {
 
 const char* const kCaption = "Exportar e importar datos entre Velkorin y Ondivia";
 
-std::string readAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 std::string hex(Window w) {
     char text[32];
     std::snprintf(text, sizeof text, "%lx", static_cast<unsigned long>(w));
     return text;
 }
 
+// What COMMAND (a shell command line) writes to its standard output.
 std::string output(const std::string& command) {
-    std::string out;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[4096];
-        std::size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) {
-            out.append(buffer, n);
-        }
-        pclose(pipe);
-    }
-    return out;
-}
-
-bool waitFor(const std::function<bool()>& condition, int seconds = 20) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (std::chrono::steady_clock::now() < end) {
-        if (condition()) {
-            return true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
+    return qv::prueba::ejecutarEnShell(command).salida;
 }
 
 class Docking : public testing::Test {
 protected:
     void SetUp() override {
         if (std::getenv("DISPLAY") == nullptr || *std::getenv("DISPLAY") == '\0') {
-            GTEST_SKIP() << "no X server: scripts/test.sh runs the tests under xvfb-run";
+            return qv::prueba::faltaHerramienta(
+                "an X server (scripts/test.sh runs the tests under xvfb-run)");
         }
-        if (output("command -v xwininfo").empty()) {
-            GTEST_SKIP() << "xwininfo (x11-utils) is not installed";
+        if (!qv::prueba::enElPath("xwininfo")) {
+            return qv::prueba::faltaHerramienta("xwininfo (x11-utils)");
         }
         // Windows of the other process come and go while we look: a vanished one is no error.
         XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
         m_display = XOpenDisplay(nullptr);
         ASSERT_NE(m_display, nullptr);
-        std::string pattern = (fs::temp_directory_path() / "qv-docking-XXXXXX").string();
-        m_root = mkdtemp(pattern.data());
         // A program folder of its own, so Velkorin.ini lands here and not in the build.
         fs::create_directories(programFolder());
         fs::copy_file(fs::path(TM_BIN_DIR) / "Quorvane", programFolder() / "Quorvane");
@@ -90,17 +63,10 @@ protected:
     }
 
     void TearDown() override {
-        if (m_pid > 0) {
-            kill(m_pid, SIGKILL);
-            waitpid(m_pid, nullptr, 0);
-        }
+        m_quorvane.reset();
         if (m_display != nullptr) {
             XDestroyWindow(m_display, m_host);
             XCloseDisplay(m_display);
-        }
-        std::error_code ec;
-        if (!m_root.empty()) {
-            fs::remove_all(m_root, ec);
         }
     }
 
@@ -108,7 +74,6 @@ protected:
     fs::path ini() const { return programFolder() / "Velkorin.ini"; }
 
     void start(const std::string& word, const std::string& handle) {
-        const std::string program = (programFolder() / "Quorvane").string();
         std::vector<std::string> env = {
             std::string("DISPLAY=") + std::getenv("DISPLAY"), "QT_QPA_PLATFORM=xcb",
             "WINEPREFIX=" + (m_root / "wine").string(), "HOME=" + m_root.string(),
@@ -118,27 +83,15 @@ protected:
                 env.push_back(std::string(kept) + "=" + value);
             }
         }
-        std::vector<char*> envp;
-        for (std::string& e : env) {
-            envp.push_back(e.data());
-        }
-        envp.push_back(nullptr);
-        std::string a0 = program, a1 = word, a2 = handle;
-        char* argv[] = {a0.data(), a1.data(), a2.data(), nullptr};
-        ASSERT_EQ(posix_spawn(&m_pid, program.c_str(), nullptr, nullptr, argv, envp.data()), 0);
+        m_quorvane.emplace(qv::prueba::Arranque{
+            .argumentos = {(programFolder() / "Quorvane").string(), word, handle},
+            .variables = env,
+            .soloEsasVariables = true});
+        ASSERT_TRUE(m_quorvane->arrancado());
     }
 
     // The exit status, or -1 when the program had to be killed.
-    int waitForExit(int seconds = 20) {
-        int status = 0;
-        const bool exited =
-            waitFor([&] { return waitpid(m_pid, &status, WNOHANG) == m_pid; }, seconds);
-        if (!exited) {
-            return -1;
-        }
-        m_pid = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
+    int waitForExit(int seconds = 20) { return m_quorvane->esperar(seconds).value_or(-1); }
 
     std::vector<Window> children(Window parent) {
         Window root, up, *list = nullptr;
@@ -190,7 +143,8 @@ protected:
     Window findViewable(Window parent, const std::string& wanted) {
         XSync(m_display, False);
         for (Window w : children(parent)) {
-            if (name(w) == wanted && viewable(w) && ownerPid(w) == m_pid) {
+            if (name(w) == wanted && viewable(w) && m_quorvane &&
+                ownerPid(w) == m_quorvane->pid()) {
                 return w;
             }
         }
@@ -222,42 +176,46 @@ protected:
     // Waits for a viewable top-level window named NAME and asks it to close.
     void closeTopLevel(const std::string& wanted) {
         Window w = 0;
-        ASSERT_TRUE(waitFor([&] { return (w = findViewable(root(), wanted)) != 0; }))
+        ASSERT_TRUE(
+            qv::prueba::esperarA([&] { return (w = findViewable(root(), wanted)) != 0; }, 20))
             << "no window '" << wanted << "'";
         askToClose(w);
-        waitFor([&] { return !viewable(w); }, 5);
+        qv::prueba::esperarA([&] { return !viewable(w); }, 5);
     }
 
     Display* m_display = nullptr;
     Window m_host = 0;
-    fs::path m_root;
-    pid_t m_pid = -1;
+    qv::prueba::CarpetaTemporal m_temp;
+    const fs::path m_root = m_temp.path();
+    std::optional<qv::prueba::ProcesoHijo> m_quorvane;
 };
 
 TEST_F(Docking, UnknownWordDocksTheWindowAndClosingWritesZero) {
     start("ayuda", hex(m_host));
-    ASSERT_TRUE(waitFor([&] { return dockedIntoHost(); })) << hostTree();
+    ASSERT_TRUE(qv::prueba::esperarA([&] { return dockedIntoHost(); }, 20)) << hostTree();
     Window ours = 0;
-    ASSERT_TRUE(waitFor([&] { return (ours = findViewable(m_host, kCaption)) != 0; }));
+    ASSERT_TRUE(
+        qv::prueba::esperarA([&] { return (ours = findViewable(m_host, kCaption)) != 0; }, 20));
     EXPECT_EQ(findViewable(root(), kCaption), 0u);  // not a top-level window
     // Borderless, at the host's top left corner, keeping its own size.
     EXPECT_NE(hostTree().find("632x266+0+0"), std::string::npos) << hostTree();
     askToClose(ours);
     EXPECT_EQ(waitForExit(), 0);
-    EXPECT_EQ(readAll(ini()), "[Transformadores]\r\nTransformado=0\r\n");
+    EXPECT_EQ(qv::prueba::leerArchivo(ini()), "[Transformadores]\r\nTransformado=0\r\n");
 }
 
 TEST_F(Docking, EmbeddedExportWithoutDocumentWritesMinusOne) {
     start("EXPORTAR", hex(m_host));
     // The run starts at the first showing, before the docked window appears.
     Window dialog = 0;
-    ASSERT_TRUE(waitFor([&] { return (dialog = findViewable(root(), "Archivo XML")) != 0; }));
+    ASSERT_TRUE(qv::prueba::esperarA(
+        [&] { return (dialog = findViewable(root(), "Archivo XML")) != 0; }, 20));
     EXPECT_TRUE(dockedIntoHost()) << hostTree();
     EXPECT_EQ(findViewable(m_host, kCaption), 0u);
     askToClose(dialog);         // cancelled
     closeTopLevel("Quorvane");  // "No existe archivo"
     EXPECT_EQ(waitForExit(), 0);
-    EXPECT_EQ(readAll(ini()), "[Transformadores]\r\nTransformado=-1\r\n");
+    EXPECT_EQ(qv::prueba::leerArchivo(ini()), "[Transformadores]\r\nTransformado=-1\r\n");
 }
 
 TEST_F(Docking, HandleOfNoWindowIsReportedAndTheWindowStaysStandAlone) {
@@ -266,7 +224,8 @@ TEST_F(Docking, HandleOfNoWindowIsReportedAndTheWindowStaysStandAlone) {
     closeTopLevel("Archivo XML");  // the export still starts: cancelled
     closeTopLevel("Quorvane");     // "No existe archivo"
     Window ours = 0;
-    ASSERT_TRUE(waitFor([&] { return (ours = findViewable(root(), kCaption)) != 0; }));
+    ASSERT_TRUE(
+        qv::prueba::esperarA([&] { return (ours = findViewable(root(), kCaption)) != 0; }, 20));
     EXPECT_FALSE(dockedIntoHost());
     askToClose(ours);
     EXPECT_EQ(waitForExit(), 0);

@@ -1,6 +1,5 @@
 // The main window driven by object name: its look, both run modes, the boxes and result codes
 // of every way an export ends, the error handler and the INI file written on closing.
-#include <stdlib.h>
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -17,7 +16,6 @@
 #include <QToolButton>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <memory>
 #include <optional>
 
@@ -26,6 +24,10 @@
 #include "app/HostDocking.h"
 #include "app/MainForm.h"
 #include "run/Session.h"
+#include "support/CarpetaTemporal.h"
+#include "support/ContenidoDeArchivo.h"
+#include "support/DocumentoIntercambio.h"
+#include "support/Herramientas.h"
 #include "support/TextoCompleto.h"
 #include "widgets/GradientPanel.h"
 
@@ -33,17 +35,6 @@ namespace fs = std::filesystem;
 using Seen = ModalAnswerer::Seen;
 
 namespace {
-
-const char* const kOneSchoolDay = R"(<?xml version="1.0" encoding="UTF-8"?>
-<SERVICIO><BLOQUE_DATOS>
-<grupo_datos seq="JORNADAS_ESCOLARES"><grupo_datos>
-<dato>7</dato><dato>Mañana</dato><dato>15/09/2026</dato><dato>22/06/2027</dato>
-</grupo_datos></grupo_datos>
-<grupo_datos seq="TRAMOS_HORARIOS">
-<grupo_datos><dato>71</dato><dato>1ª</dato><dato>480</dato><dato>540</dato><dato>7</dato></grupo_datos>
-</grupo_datos>
-</BLOQUE_DATOS></SERVICIO>
-)";
 
 // Offscreen has no foreign windows: this one records the request and leaves the window
 // unparented, borderless as a docked one.
@@ -56,11 +47,6 @@ public:
     }
     bool isDocked() const override { return false; }
 };
-
-std::string readAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 bool isRunMessage(const Seen& s, const QString& text) {
     return s.className == QLatin1String("QMessageBox") && s.title == QLatin1String("Quorvane") &&
@@ -124,25 +110,25 @@ private:
     }
 
     std::unique_ptr<qv::EntornoEspanol> m_espanol;
+    std::optional<qv::prueba::CarpetaTemporal> m_temporal;
     fs::path m_root;
     FakeDocking m_docking;
     std::unique_ptr<qv::Session> m_session;
 };
 
 void MainFormTest::init() {
-    std::string pattern = (fs::temp_directory_path() / "qv-mainform-XXXXXX").string();
-    m_root = mkdtemp(pattern.data());
+    m_temporal.emplace();
+    m_root = m_temporal->path();
     fs::create_directories(programFolder());
     fs::copy_file(fs::path(TM_BIN_DIR) / "NIVELCAN.DBF", programFolder() / "NIVELCAN.DBF");
-    std::ofstream(m_root / "doc.xml", std::ios::binary) << kOneSchoolDay;
+    qv::prueba::escribirArchivo(m_root / "doc.xml", qv::prueba::documentoDeUnaJornada(1));
     std::ofstream(m_root / "malo.xml", std::ios::binary) << "<SERVICIO>\n<BLOQUE_DATOS>\n";
     m_docking = FakeDocking();
 }
 
 void MainFormTest::cleanup() {
     m_session.reset();
-    std::error_code ec;
-    fs::remove_all(m_root, ec);
+    m_temporal.reset();
     QCOMPARE(QApplication::overrideCursor(), nullptr);
 }
 
@@ -363,7 +349,7 @@ void MainFormTest::exportPaths() {
         QVERIFY(form->close());
     }
     if (isEmbedded) {
-        QCOMPARE(readAll(ini()),
+        QCOMPARE(qv::prueba::leerArchivo(ini()),
                  "[Transformadores]\r\nTransformado=" + std::to_string(result) + "\r\n");
     } else {
         QVERIFY(!fs::exists(ini()));
@@ -420,7 +406,8 @@ void MainFormTest::embeddedImportStartsAtOnce() {
     QCOMPARE(m_session->ResultadoTraspaso, -1);
     QVERIFY(form->wasClosed());
     QVERIFY(!form->isVisible());
-    QCOMPARE(readAll(ini()), std::string("[Transformadores]\r\nTransformado=-1\r\n"));
+    QCOMPARE(qv::prueba::leerArchivo(ini()),
+             std::string("[Transformadores]\r\nTransformado=-1\r\n"));
 }
 
 void MainFormTest::unknownDirectionWordDocksAndWaits() {
@@ -434,7 +421,8 @@ void MainFormTest::unknownDirectionWordDocksAndWaits() {
     QVERIFY(form->isVisible());
     form->findChild<QPushButton*>(QStringLiteral("BClose"))->click();
     QVERIFY(form->wasClosed());
-    QCOMPARE(readAll(ini()), std::string("[Transformadores]\r\nTransformado=0\r\n"));
+    QCOMPARE(qv::prueba::leerArchivo(ini()),
+             std::string("[Transformadores]\r\nTransformado=0\r\n"));
 }
 
 void MainFormTest::handleThatIsNoHexadecimalNumber_data() {
@@ -497,8 +485,9 @@ void MainFormTest::iniKeepsWhatElseItHolds() {
     auto form = makeForm({QStringLiteral("exportar"), QStringLiteral("1a2b")});
     form->show();
     QVERIFY(form->wasClosed());
-    QCOMPARE(readAll(ini()), std::string("[Velkorin]\r\nIdioma=ES\r\n\r\n[transformadores]\r\n"
-                                         "TRANSFORMADO=-1\r\nOtro=x\r\n"));
+    QCOMPARE(qv::prueba::leerArchivo(ini()),
+             std::string("[Velkorin]\r\nIdioma=ES\r\n\r\n[transformadores]\r\n"
+                         "TRANSFORMADO=-1\r\nOtro=x\r\n"));
 }
 
 namespace {
@@ -519,6 +508,9 @@ std::vector<QWidget*> otherVisibleWindows(const QWidget* form) {
 // viewer, and closing the main window takes the viewer away with it.
 void MainFormTest::helpButtonAndF1OpenHelpThatClosesWithTheWindow() {
     if (!fs::exists(fs::path(TM_BIN_DIR) / "ONDIVIA.chm")) {
+        if (qv::prueba::faltarEsFallo()) {
+            QFAIL("ONDIVIA.chm was not built (chmcmd, fp-utils) and CI must run this test");
+        }
         QSKIP("ONDIVIA.chm was not built");
     }
     auto form = makeForm({});

@@ -1,6 +1,5 @@
 // The CLI's answers to what a run asks: the document, the hour template, the teacher list.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -9,8 +8,9 @@
 
 #include "cli/CliOptions.h"
 #include "cli/CliPort.h"
+#include "dbase/TableWriter.h"
 #include "formats/WorkTables.h"
-#include "dbase/Table.h"
+#include "support/CarpetaTemporal.h"
 
 namespace fs = std::filesystem;
 
@@ -18,15 +18,8 @@ namespace {
 
 class CliPortTest : public testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "qv-cliport-XXXXXX").string();
-        m_root = mkdtemp(pattern.data());
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(m_root, ec);
-    }
-    fs::path m_root;
+    qv::prueba::CarpetaTemporal m_temp;
+    const fs::path m_root = m_temp.path();
 };
 
 TEST_F(CliPortTest, DocumentIsMadeAbsolute) {
@@ -79,9 +72,7 @@ TEST_F(CliPortTest, TheDefaultKeyComesFromTheDocumentTheRunLoaded) {
 }
 
 TEST_F(CliPortTest, TeacherDataListsTheIncompleteTeachers) {
-    qv::Table::create(m_root, qv::tablas::PROFT);
-    qv::Table proft(m_root, "PROFT.DBF");
-    proft.open(qv::OpenMode::Exclusive);
+    qv::TableWriter proft(m_root / "PROFT.DBF", qv::tablas::PROFT, qv::localToday());
     // Table values are ANSI (Windows-1252).
     const char* const rows[][4] = {
         {"GAR",
@@ -101,9 +92,8 @@ TEST_F(CliPortTest, TeacherDataListsTheIncompleteTeachers) {
         proft.setString("NOMBRE", row[1]);
         proft.setString("X_EMPLEADO", row[2]);
         proft.setString("F_TOMAPOS", row[3]);
-        proft.post();
     }
-    proft.close();
+    proft.replace();
 
     std::ostringstream out;
     qv::cli::CliPort port(m_root / "doc.xml", std::nullopt, m_root, out);

@@ -97,20 +97,5 @@ TEST(TableWriter, ASinkThatFailsEndsTheWriteWithItsError) {
     }
 }
 
-TEST(TableWriter, LimitsRefuseTheRowBeforeItIsKept) {
-    TableWriter t("/nowhere/TRAMOS.DBF", kEsquema, {2027, 3, 5}, {1000, 2});
-    t.append();
-    t.append();
-    try {
-        t.append();
-        ADD_FAILURE() << "no error";
-    } catch (const TableError& e) {
-        EXPECT_STREQ(e.what(),
-                     "No se puede escribir la tabla /nowhere/TRAMOS.DBF: superaría las 2 filas, "
-                     "el máximo de una tabla dBase");
-    }
-    EXPECT_EQ(t.rowCount(), 2u);
-}
-
 }  // namespace
 }  // namespace qv::prueba

@@ -43,6 +43,16 @@ def avisar(texto):
     print(texto, flush=True)
 
 
+def falta_entorno(motivo):
+    """Ends a test that cannot run here (a tool, root, a loop device missing): skipped, or failed
+    where the variable CI is set, since there everything must be at hand (scripts/setup.sh)."""
+    if os.environ.get("CI") is not None:
+        avisar(f"FAILED: {motivo}; CI must run this test")
+        raise SystemExit(1)
+    avisar(f"SKIPPED: {motivo}")
+    raise SystemExit(SALIDA_OMITIDA)
+
+
 # --- running the program -------------------------------------------------------------------
 
 def orden_cli(bin_dir, *args):

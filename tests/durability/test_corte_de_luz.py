@@ -195,14 +195,6 @@ def recuperar(args, refs, raiz, copia):
                                                              refs.importaciones, juego)
 
 
-def omitir(motivo):
-    if os.environ.get("CI"):
-        comun.avisar(f"FAILED: cannot cut the power here ({motivo}) and CI is set")
-        raise SystemExit(1)
-    comun.avisar(f"SKIPPED: cannot cut the power here: {motivo}")
-    raise SystemExit(comun.SALIDA_OMITIDA)
-
-
 def main():
     args = comun.argumentos(__doc__)
     comun.esperar_lejos_de_medianoche(300)
@@ -215,7 +207,7 @@ def main():
         try:
             comprobar_entorno(raiz)
         except SinEntorno as motivo:
-            omitir(motivo)
+            comun.falta_entorno(f"cannot cut the power here: {motivo}")
         refs = comun.Referencias(args.bin, args.source, raiz / "referencias")
         for caso in CASOS:
             copia = cortar(args, refs, raiz, caso)

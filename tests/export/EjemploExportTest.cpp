@@ -2,17 +2,15 @@
 // then read back with our engine and with the independent readers.
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <memory>
 
 #include "PasosFixture.h"
 #include "export/ExportSteps.h"
 #include "platform/Text.h"
+#include "support/ContenidoDeArchivo.h"
+#include "support/Herramientas.h"
+#include "support/Proceso.h"
 #include "xml/XmlDocument.h"
 
 namespace qv::prueba {
@@ -20,33 +18,18 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string comillas(const std::string& texto) {
-    return "'" + texto + "'";
-}
-
-// Runs a shell command and returns its standard output; *estado gets its exit status.
-std::string ejecutar(const std::string& orden, int* estado) {
-    std::unique_ptr<FILE, int (*)(FILE*)> tubo(popen(orden.c_str(), "r"), pclose);
-    std::string salida;
-    std::array<char, 4096> trozo{};
-    std::size_t leidos = 0;
-    while ((leidos = std::fread(trozo.data(), 1, trozo.size(), tubo.get())) > 0) {
-        salida.append(trozo.data(), leidos);
-    }
-    *estado = pclose(tubo.release());
-    return salida;
-}
-
 class EjemploExportTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         s_prefijo = std::make_unique<CarpetaTemporal>();
         fs::create_directories(vtemp());
-        const std::string orden = "WINEPREFIX=" + comillas(s_prefijo->path().string()) + " " +
-                                  comillas(TM_BIN_DIR "/quorvane-cli") + " exportar " +
-                                  comillas(TM_SOURCE_DIR "/data/ejemplo.xml") +
-                                  " --plantilla 1 </dev/null 2>&1";
-        s_salida = ejecutar(orden, &s_estado);
+        const Salida s =
+            ejecutar({.argumentos = {TM_BIN_DIR "/quorvane-cli", "exportar",
+                                     TM_SOURCE_DIR "/data/ejemplo.xml", "--plantilla", "1"},
+                      .variables = {"WINEPREFIX=" + s_prefijo->path().string()},
+                      .salidas = Salidas::Juntas});
+        s_salida = s.salida;
+        s_estado = s.estado;
     }
     static void TearDownTestSuite() { s_prefijo.reset(); }
 
@@ -97,23 +80,25 @@ TEST_F(EjemploExportTest, CodesAndLevelsOfTheSample) {
 }
 
 TEST_F(EjemploExportTest, IndependentReadersReadTheTables) {
+    if (!enElPath("dbf_dump")) {
+        return faltaHerramienta("Perl XBase (dbf_dump)");
+    }
     bool ausente = false;
     for (const auto& [nombre, filas] : kFilas) {
         SCOPED_TRACE(nombre);
         const auto leidas = leerIndependiente(tabla(nombre), {}, &ausente);
         if (ausente) {
-            GTEST_SKIP() << "python3-dbfread is not installed";
+            return faltaHerramienta("python3-dbfread");
         }
         EXPECT_EQ(leidas.size(), filas);
         if (nombre == "ASIGNOMT2") {
             continue;  // dBase 7 (a field name longer than ten characters): Perl's XBase cannot
         }
-        int estado = 0;
-        const std::string volcado =
-            ejecutar("/usr/bin/dbf_dump --fs '|' " + comillas(tabla(nombre).string()), &estado);
-        ASSERT_EQ(estado, 0) << volcado;
+        const Salida volcado =
+            ejecutar({.argumentos = {"dbf_dump", "--fs", "|", tabla(nombre).string()}});
+        ASSERT_EQ(volcado.estado, 0) << volcado.errores;
         std::size_t lineas = 0;
-        for (char c : volcado) {
+        for (char c : volcado.salida) {
             lineas += c == '\n';
         }
         EXPECT_EQ(lineas, filas);
@@ -123,23 +108,23 @@ TEST_F(EjemploExportTest, IndependentReadersReadTheTables) {
     EXPECT_EQ(leerIndependiente(tabla("ASIGNOMT2"), campos, &ausente),
               leerTabla(tabla("ASIGNOMT2"), campos));
     // dbf_dump prints the raw Windows-1252 bytes.
-    int estado = 0;
-    const std::string grupos = ejecutar(
-        "/usr/bin/dbf_dump --fs '|' --fields ABREV,DESCRIP " + comillas(tabla("GRUPOST").string()),
-        &estado);
+    const std::string grupos =
+        ejecutar({.argumentos = {"dbf_dump", "--fs", "|", "--fields", "ABREV,DESCRIP",
+                                 tabla("GRUPOST").string()}})
+            .salida;
     EXPECT_EQ(ansiToUtf8(grupos.substr(0, grupos.find('\n'))),
               "1ºES|(1º ESO A) Educación Secundaria Obligato");
 }
 
 // The sample is well-formed for xmllint and really encoded as its declaration says.
 TEST(Ejemplo, IsWellFormedLatin1) {
-    int estado = 0;
-    const std::string salida = ejecutar(
-        "/usr/bin/xmllint --noout " + comillas(TM_SOURCE_DIR "/data/ejemplo.xml") + " 2>&1",
-        &estado);
-    EXPECT_EQ(estado, 0) << salida;
-    std::ifstream in(TM_SOURCE_DIR "/data/ejemplo.xml", std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!enElPath("xmllint")) {
+        return faltaHerramienta("xmllint");
+    }
+    const Salida xmllint =
+        ejecutar({.argumentos = {"xmllint", "--noout", TM_SOURCE_DIR "/data/ejemplo.xml"}});
+    EXPECT_EQ(xmllint.estado, 0) << xmllint.errores;
+    const std::string bytes = leerArchivo(TM_SOURCE_DIR "/data/ejemplo.xml");
     EXPECT_EQ(bytes.rfind("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<!--", 0), 0u);
     EXPECT_NE(bytes.find("1\xBA ESO"), std::string::npos);
     EXPECT_EQ(bytes.find("\xC2\xBA"), std::string::npos);

@@ -6,23 +6,23 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
-#include <map>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "PasosFixture.h"
+#include "dbase/Table.h"
 #include "export/ExportRun.h"
 #include "export/ExportSteps.h"
 #include "platform/Error.h"
-#include "services/FileSizeLimit.h"
 #include "run/Session.h"
-#include "dbase/Table.h"
-#include "run/UserPort.h"
+#include "support/FileSizeLimit.h"
+#include "support/ContenidoDeArchivo.h"
+#include "support/DocumentoIntercambio.h"
+#include "support/HijoQueRetiene.h"
+#include "support/Instantanea.h"
+#include "support/PuertoGrabador.h"
 #include "xml/XmlDocument.h"
-#include "support/HoldingChild.h"
 
 namespace qv::prueba {
 namespace {
@@ -30,67 +30,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // One school day with two slots: an earlier export that differs from the sample document's.
-const char* const kExportAnterior = R"(<?xml version="1.0" encoding="UTF-8"?>
-<SERVICIO><BLOQUE_DATOS>
-<grupo_datos seq="JORNADAS_ESCOLARES"><grupo_datos>
-<dato>7</dato><dato>Mañana</dato><dato>15/09/2026</dato><dato>22/06/2027</dato>
-</grupo_datos></grupo_datos>
-<grupo_datos seq="TRAMOS_HORARIOS">
-<grupo_datos><dato>71</dato><dato>1ª</dato><dato>480</dato><dato>540</dato><dato>7</dato></grupo_datos>
-<grupo_datos><dato>72</dato><dato>2ª</dato><dato>540</dato><dato>600</dato><dato>7</dato></grupo_datos>
-</grupo_datos>
-</BLOQUE_DATOS></SERVICIO>
-)";
-
-class Puerto : public UserPort {
-public:
-    std::optional<fs::path> documento;
-    std::vector<std::string> mensajes;
-
-    std::optional<fs::path> chooseExchangeDocument() override { return documento; }
-    void showMessage(const std::string& texto) override { mensajes.push_back(texto); }
-    void setWaitCursor(bool) override {}
-    std::string chooseHourTemplate(const fs::path&) override { return "1"; }
-    void completeTeacherData() override { ADD_FAILURE() << "the export asks for no teacher data"; }
-    void closeMainWindow() override {}
-};
-
-std::string leerBytes(const fs::path& archivo) {
-    std::ifstream in(archivo, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
-// Every entry under FOLDER by relative path: a file's bytes, or a marker for a folder.
-using Instantanea = std::map<std::string, std::string>;
-const char* const kEsCarpeta = "<carpeta>";
-
-Instantanea instantanea(const fs::path& carpeta) {
-    Instantanea todo;
-    for (const fs::directory_entry& e : fs::recursive_directory_iterator(carpeta)) {
-        const std::string nombre = fs::relative(e.path(), carpeta).string();
-        todo[nombre] = e.is_directory() ? std::string(kEsCarpeta) : leerBytes(e.path());
-    }
-    return todo;
-}
-
-// The entries that differ, by name, so that a failure does not print whole tables.
-std::vector<std::string> diferencias(const Instantanea& antes, const Instantanea& despues) {
-    std::vector<std::string> distintas;
-    for (const auto& [nombre, bytes] : antes) {
-        const auto otra = despues.find(nombre);
-        if (otra == despues.end()) {
-            distintas.push_back("missing: " + nombre);
-        } else if (otra->second != bytes) {
-            distintas.push_back("changed: " + nombre);
-        }
-    }
-    for (const auto& [nombre, bytes] : despues) {
-        if (antes.count(nombre) == 0) {
-            distintas.push_back("new: " + nombre);
-        }
-    }
-    return distintas;
-}
+const std::string kExportAnterior = documentoDeUnaJornada(2);
 
 // Another program holding a file open: a read lock on it, taken in a child process.
 bool bloqueoDeLectura(const fs::path& archivo) {
@@ -114,15 +54,16 @@ protected:
     Session& session() { return *m_session; }
 
     static std::string ejemplo() {
-        return leerBytes(fs::path(TM_SOURCE_DIR) / "data" / "ejemplo.xml");
+        return leerArchivo(fs::path(TM_SOURCE_DIR) / "data" / "ejemplo.xml");
     }
 
     // Exports BYTES as a document through the whole run.
     void exportar(const std::string& bytes) {
         const fs::path documento = m_raiz.path() / "documento.xml";
         std::ofstream(documento, std::ios::binary) << bytes;
-        puerto = Puerto{};
-        puerto.documento = documento;
+        puerto = puertoDeExportacion();
+        puerto.archivo = documento;
+        puerto.plantilla = "1";
         BExportarClick(session(), puerto);
     }
 
@@ -155,7 +96,7 @@ protected:
     }
 
     CarpetaTemporal m_raiz;
-    Puerto puerto;
+    PuertoGrabador puerto;
 
 private:
     std::unique_ptr<Session> m_session;
@@ -224,8 +165,8 @@ TEST_F(ExportTodoONada, FileHeldByAnotherProgramEndsTheRunBeforeAnythingIsReplac
         carpetaAnterior();
         const Instantanea antes = instantanea(trabajo());
         {
-            test::HoldingChild otro([&] { return bloqueoDeLectura(trabajo() / caso.retenido); });
-            ASSERT_TRUE(otro.holding());
+            HijoQueRetiene otro([&] { return bloqueoDeLectura(trabajo() / caso.retenido); });
+            ASSERT_TRUE(otro.reteniendo());
             sinCambios(antes, caso.texto);
         }
         // Once the other program lets go, the same export goes through.
@@ -238,8 +179,9 @@ TEST_F(ExportTodoONada, TableThatCannotBeWrittenEndsTheRunWithTheWorkFolderAsItW
     // The sample's ASIGT.DBF takes some 8.6 KB, every other file less than 7.
     carpetaAnterior();
     const Instantanea antes = instantanea(trabajo());
-    puerto = Puerto{};
-    puerto.documento = fs::path(TM_SOURCE_DIR) / "data" / "ejemplo.xml";
+    puerto = puertoDeExportacion();
+    puerto.plantilla = "1";
+    puerto.archivo = fs::path(TM_SOURCE_DIR) / "data" / "ejemplo.xml";
     try {
         test::FileSizeLimit discoLleno(7000);
         BExportarClick(session(), puerto);
@@ -291,8 +233,8 @@ bool cerrojoDeTraspaso(const fs::path& carpeta) {
 TEST_F(ExportTodoONada, AnotherRunOnTheSameFolderEndsThisOneBeforeItTouchesAnything) {
     carpetaAnterior();
     const Instantanea antes = instantanea(trabajo());
-    test::HoldingChild otro([&] { return cerrojoDeTraspaso(trabajo()); });
-    ASSERT_TRUE(otro.holding());
+    HijoQueRetiene otro([&] { return cerrojoDeTraspaso(trabajo()); });
+    ASSERT_TRUE(otro.reteniendo());
     sinCambios(antes, "Ya hay otro traspaso en curso en la carpeta de trabajo '" +
                           trabajo().string() + "': espere a que termine y vuelva a intentarlo");
 }
@@ -324,7 +266,8 @@ TEST_F(ExportTodoONada, CompletedRunWritesWhatTheStepsWriteAndTakesTheOldFilesAw
         Session sesion(directa.path(), programa());
         sesion.DocumentoXML = std::make_unique<XmlDocument>();
         sesion.DocumentoXML->load(fs::path(TM_SOURCE_DIR) / "data" / "ejemplo.xml");
-        Puerto p;
+        PuertoGrabador p = puertoDeExportacion();
+        p.plantilla = "1";
         TablasDeExportacion nuevas(directa.path(), localToday());
         TraspasarMaterias(sesion, nuevas);
         TraspasarActividades(sesion, nuevas);
@@ -338,7 +281,7 @@ TEST_F(ExportTodoONada, CompletedRunWritesWhatTheStepsWriteAndTakesTheOldFilesAw
     Instantanea esperado = instantanea(directa.path());
     ASSERT_EQ(esperado.size(), 11u);  // ten tables and DIASHORAST2.MDX
     carpetaAnterior();
-    esperado["SOLUC.DBF"] = leerBytes(trabajo() / "SOLUC.DBF");  // not ours: left alone
+    esperado["SOLUC.DBF"] = leerArchivo(trabajo() / "SOLUC.DBF");  // not ours: left alone
 
     exportar(ejemplo());
     EXPECT_EQ(puerto.mensajes, std::vector<std::string>{"Proceso finalizado"});

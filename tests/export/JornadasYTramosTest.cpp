@@ -1,76 +1,41 @@
 // The days, time slots and periods step on small documents in a temporary work folder.
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <sys/wait.h>
 
-#include <array>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
+#include "dbase/Table.h"
 #include "export/ExportSteps.h"
 #include "platform/Error.h"
 #include "run/Session.h"
-#include "dbase/Table.h"
-#include "run/UserPort.h"
+#include "support/CarpetaTemporal.h"
+#include "support/ContenidoDeArchivo.h"
+#include "support/DocumentoIntercambio.h"
+#include "support/Herramientas.h"
+#include "support/Proceso.h"
+#include "support/PuertoGrabador.h"
 #include "xml/XmlDocument.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
+using namespace qv::prueba;
+
+const char* const kJornadasCheck = TM_SOURCE_DIR "/tests/export/JornadasCheck.py";
+
 // One record: its data items in order.
 using Registro = std::vector<std::string>;
 
-std::string documento(const std::vector<Registro>& jornadas, const std::vector<Registro>& tramos) {
-    auto grupo = [](const char* seq, const std::vector<Registro>& registros) {
-        std::string xml = std::string("<grupo_datos seq=\"") + seq + "\">";
-        int n = 0;
-        for (const Registro& r : registros) {
-            xml += "<grupo_datos seq=\"R" + std::to_string(++n) + "\">";
-            int i = 0;
-            for (const std::string& dato : r) {
-                xml += "<dato nombre_dato=\"D" + std::to_string(i++) + "\">" + dato + "</dato>";
-            }
-            xml += "</grupo_datos>";
-        }
-        return xml + "</grupo_datos>";
-    };
-    return "<SERVICIO><BLOQUE_DATOS>" + grupo("JORNADAS_ESCOLARES", jornadas) +
-           grupo("TRAMOS_HORARIOS", tramos) + "</BLOQUE_DATOS></SERVICIO>";
-}
-
-// Answers the hour template dialog with a fixed key and remembers being asked.
-class PuertoFalso : public qv::UserPort {
-public:
-    std::string respuesta;
-    std::vector<fs::path> preguntas;
-
-    std::optional<fs::path> chooseExchangeDocument() override { return std::nullopt; }
-    void showMessage(const std::string&) override { ADD_FAILURE() << "no message expected"; }
-    void setWaitCursor(bool) override {}
-    std::string chooseHourTemplate(const fs::path& documentPath) override {
-        preguntas.push_back(documentPath);
-        return respuesta;
-    }
-    void completeTeacherData() override { ADD_FAILURE() << "not asked by this step"; }
-    void closeMainWindow() override { ADD_FAILURE() << "not asked by this step"; }
-};
-
 using Fila = std::map<std::string, std::string>;
 
-std::vector<Fila> leerTabla(const fs::path& folder, const std::string& fileName,
-                            const std::string& indice = {}) {
+std::vector<Fila> leerTabla(const fs::path& folder, const std::string& fileName) {
     qv::Table tabla(folder, fileName);
     tabla.open(qv::OpenMode::Shared);
-    if (!indice.empty()) {
-        tabla.setIndexName(indice);
-    }
     std::vector<Fila> filas;
     for (tabla.first(); !tabla.eof(); tabla.next()) {
         Fila fila;
@@ -83,43 +48,21 @@ std::vector<Fila> leerTabla(const fs::path& folder, const std::string& fileName,
     return filas;
 }
 
-std::string ejecutar(const std::string& orden, int* estado = nullptr) {
-    std::string salida;
-    FILE* tubo = popen(orden.c_str(), "r");
-    if (tubo == nullptr) {
-        ADD_FAILURE() << "cannot run " << orden;
-        return salida;
-    }
-    std::array<char, 4096> bufer;
-    size_t n;
-    while ((n = fread(bufer.data(), 1, bufer.size(), tubo)) > 0) {
-        salida.append(bufer.data(), n);
-    }
-    const int rc = pclose(tubo);
-    if (estado != nullptr) {
-        *estado = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-    }
-    return salida;
-}
-
 class JornadasYTramos : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string plantilla = (fs::temp_directory_path() / "jornadas-XXXXXX").string();
-        ASSERT_NE(mkdtemp(plantilla.data()), nullptr);
-        m_carpeta = plantilla;
-        m_sesion = std::make_unique<qv::Session>(m_carpeta, m_carpeta);
-    }
+    void SetUp() override { m_sesion = std::make_unique<qv::Session>(m_carpeta, m_carpeta); }
     void TearDown() override {
-        m_sesion.reset();
-        std::error_code ec;
-        fs::remove_all(m_carpeta, ec);
+        // The step shows no message, asks for no teacher data and closes no window.
+        EXPECT_EQ(m_puerto.mensajes, std::vector<std::string>{});
+        EXPECT_EQ(m_puerto.dialogosProfesores, 0);
+        EXPECT_EQ(m_puerto.cierres, 0);
     }
 
     void cargar(const std::vector<Registro>& jornadas, const std::vector<Registro>& tramos) {
-        const std::string xml = documento(jornadas, tramos);
+        const std::string xml =
+            documentoXml({{"JORNADAS_ESCOLARES", jornadas}, {"TRAMOS_HORARIOS", tramos}});
         m_sesion->ArchivoXML = m_carpeta / "documento.xml";
-        std::ofstream(m_sesion->ArchivoXML) << xml;
+        escribirArchivo(m_sesion->ArchivoXML, xml);
         m_sesion->DocumentoXML = std::make_unique<qv::XmlDocument>();
         m_sesion->DocumentoXML->loadXml(xml);
     }
@@ -136,13 +79,14 @@ protected:
         nuevas.reemplazar();
     }
 
-    std::vector<Fila> tabla(const std::string& nombre, const std::string& indice = {}) {
-        return leerTabla(m_carpeta, nombre + ".DBF", indice);
+    std::vector<Fila> tabla(const std::string& nombre) {
+        return leerTabla(m_carpeta, nombre + ".DBF");
     }
 
-    fs::path m_carpeta;
+    CarpetaTemporal m_temporal;
+    const fs::path m_carpeta = m_temporal.path();
     std::unique_ptr<qv::Session> m_sesion;
-    PuertoFalso m_puerto;
+    PuertoGrabador m_puerto;
 };
 
 // A slot of the chosen school day as the two tables must show it.
@@ -274,15 +218,15 @@ class Reparto : public JornadasYTramos, public ::testing::WithParamInterface<Cas
 TEST_P(Reparto, SpreadsTheChosenDayAndNumbersItsHours) {
     const CasoReparto& caso = GetParam();
     cargar(caso.jornadas, caso.tramos);
-    m_puerto.respuesta = caso.respuesta;
+    m_puerto.plantilla = caso.respuesta;
     traspasar();
 
     EXPECT_EQ(m_sesion->JornadaPlantilla, caso.plantilla);
     if (caso.preguntaDialogo) {
-        ASSERT_EQ(m_puerto.preguntas.size(), 1u);
-        EXPECT_EQ(m_puerto.preguntas[0], m_sesion->ArchivoXML);
+        ASSERT_EQ(m_puerto.plantillasPedidas.size(), 1u);
+        EXPECT_EQ(m_puerto.plantillasPedidas[0], m_sesion->ArchivoXML);
     } else {
-        EXPECT_TRUE(m_puerto.preguntas.empty());
+        EXPECT_TRUE(m_puerto.plantillasPedidas.empty());
     }
 
     // DIASHORAST2 in file order: each matching slot in document order, days 1 to 7.
@@ -354,7 +298,7 @@ TEST_F(JornadasYTramos, PeriodsTakeEveryRecordOfTheChosenKey) {
             {"A", "Segunda", "01/01/2027", "30/06/2027"},
             {"A", "Sin fechas"}},
            {{"T1", "Primera", "480", "540", "A"}});
-    m_puerto.respuesta = "A";
+    m_puerto.plantilla = "A";
     traspasar();
     const std::vector<Fila> periodos = tabla("PERIODOS");
     ASSERT_EQ(periodos.size(), 3u);
@@ -373,7 +317,7 @@ TEST_F(JornadasYTramos, PeriodsTakeEveryRecordOfTheChosenKey) {
 TEST_F(JornadasYTramos, ADayWithoutSlotsStillGivesItsPeriod) {
     cargar({jornadaA, jornadaB},
            {{"A1", "a1", "480", "540", "A"}, {"A2", "a2", "540", "600", "A"}});
-    m_puerto.respuesta = "B";
+    m_puerto.plantilla = "B";
     traspasar();
     EXPECT_TRUE(tabla("DIASHORAST2").empty());
     EXPECT_TRUE(tabla("DIASHORAST").empty());
@@ -386,7 +330,7 @@ TEST_F(JornadasYTramos, ADayWithoutSlotsStillGivesItsPeriod) {
 TEST_F(JornadasYTramos, AKeyThatMatchesNothingLeavesTheTablesEmpty) {
     cargar({jornadaA, jornadaB},
            {{"A1", "a1", "480", "540", "A"}, {"B1", "b1", "540", "600", "B"}});
-    m_puerto.respuesta = "C";
+    m_puerto.plantilla = "C";
     traspasar();
     EXPECT_EQ(m_sesion->JornadaPlantilla, "C");
     EXPECT_TRUE(tabla("DIASHORAST2").empty());
@@ -403,7 +347,7 @@ TEST_F(JornadasYTramos, WithoutASchoolDayKeyNothingIsChosen) {
         cargar(jornadas, {{"T1", "Primera", "480", "540", ""}, {"T2", "Segunda", "540", "600"}});
         m_sesion->JornadaPlantilla = "viejo";
         traspasar();
-        EXPECT_TRUE(m_puerto.preguntas.empty());
+        EXPECT_TRUE(m_puerto.plantillasPedidas.empty());
         EXPECT_EQ(m_sesion->JornadaPlantilla, "");
         EXPECT_TRUE(tabla("DIASHORAST2").empty());
         EXPECT_TRUE(tabla("DIASHORAST").empty());
@@ -416,7 +360,7 @@ TEST_F(JornadasYTramos, AChosenSlotThatIsNoIntegerEndsTheStep) {
                                   {"B1", "De la otra", "nueve", "diez", "B"},
                                   {"T2", "Segunda", "8:00", "600", "A"},
                                   {"T3", "Tercera", "600", "660", "A"}});
-    m_puerto.respuesta = "A";
+    m_puerto.plantilla = "A";
     try {
         traspasar();
         FAIL() << "the conversion should have failed";
@@ -462,8 +406,8 @@ TEST_F(JornadasYTramos, ReplacesEarlierTablesAndLeavesJornadasToTheRun) {
 }
 
 TEST_F(JornadasYTramos, IndexOrdenReadsAscendingWithPerlXBase) {
-    if (!fs::exists("/usr/bin/index_dump")) {
-        GTEST_SKIP() << "Perl's XBase index_dump is not installed";
+    if (!enElPath("index_dump") || !hayPython()) {
+        return faltaHerramienta("Perl XBase (index_dump)");
     }
     cargar({jornadaA}, {{"T1", "", "600", "660", "A"},
                         {"T2", "", "480", "540", "A"},
@@ -471,12 +415,11 @@ TEST_F(JornadasYTramos, IndexOrdenReadsAscendingWithPerlXBase) {
                         {"T4", "", "540", "600", "A"},
                         {"T5", "", "480", "500", "A"}});
     traspasar();
-    int estado = -1;
-    const std::string salida =
-        ejecutar("/usr/bin/python3 " TM_SOURCE_DIR "/tests/export/JornadasCheck.py index '" +
-                     (m_carpeta / "DIASHORAST2.MDX").string() + "' ORDEN",
-                 &estado);
-    ASSERT_EQ(estado, 0) << salida;
+    const Salida indice =
+        ejecutar({.argumentos = {kPython, kJornadasCheck, "index",
+                                 (m_carpeta / "DIASHORAST2.MDX").string(), "ORDEN"}});
+    ASSERT_EQ(indice.estado, 0) << indice.errores;
+    const std::string& salida = indice.salida;
     // Rows 1-7 start at 600, 8-14 at 480, 15-21 at 1125, 22-28 at 540, 29-35 at 480.
     std::string esperado;
     auto filas = [&](int inicio, int desde) {
@@ -493,21 +436,18 @@ TEST_F(JornadasYTramos, IndexOrdenReadsAscendingWithPerlXBase) {
 }
 
 TEST_F(JornadasYTramos, DbfreadSeesTheGridAsWritten) {
-    if (ejecutar("/usr/bin/python3 -c 'import dbfread' 2>&1").find("Error") != std::string::npos) {
-        GTEST_SKIP() << "python3-dbfread is not installed";
+    if (!hayPython("dbfread")) {
+        return faltaHerramienta("python3-dbfread");
     }
     cargar({jornadaA}, {{"T1", "Primera", "480", "540", "A"},
                         {"T2", "Segunda", "540", "600", "A"},
                         {"T3", "Tercera", "600", "660", "A"}});
     traspasar();
     auto filas = [&](const char* archivo) {
-        int estado = -1;
-        std::string salida =
-            ejecutar("/usr/bin/python3 " TM_SOURCE_DIR "/tests/export/JornadasCheck.py rows '" +
-                         (m_carpeta / archivo).string() + "'",
-                     &estado);
-        EXPECT_EQ(estado, 0) << salida;
-        return salida;
+        const Salida leidas = ejecutar(
+            {.argumentos = {kPython, kJornadasCheck, "rows", (m_carpeta / archivo).string()}});
+        EXPECT_EQ(leidas.estado, 0) << leidas.errores;
+        return leidas.salida;
     };
     std::string esperado = "DIHO|CODDIHO|DIA|TEXTODIA|HORA|TEXTOHOR|HORADESDE|HORAHASTA|MINUTOS\n";
     const char* etiquetas[] = {"Primera", "Segunda", "Tercera"};

@@ -6,9 +6,11 @@
 #include <sstream>
 
 #include "PasosFixture.h"
+#include "dbase/TableReader.h"
 #include "formats/WorkTables.h"
-#include "dbase/Table.h"
 #include "platform/Text.h"
+#include "support/Herramientas.h"
+#include "support/Proceso.h"
 
 namespace qv::prueba {
 namespace {
@@ -40,16 +42,24 @@ TEST(Nivelcan, BuiltBesideTheExecutablesFromItsRows) {
     const auto esperadas = filasDelTexto(TM_SOURCE_DIR "/data/nivelcan.tsv");
     EXPECT_GE(esperadas.size(), 20u);
     EXPECT_EQ(leerTabla(tabla, {"X_OFERTAMATRIG", "NIVEL_ABREV", "ESTUDIO"}), esperadas);
-    bool ausente = false;
-    EXPECT_EQ(leerIndependiente(tabla, {"X_OFERTAMATRIG", "NIVEL_ABREV", "ESTUDIO"}, &ausente),
-              esperadas);
 
-    Table t(tabla.parent_path(), "NIVELCAN.dbf");
-    t.open(OpenMode::Shared);
+    const TableReader t(tabla.parent_path(), "NIVELCAN.dbf", OpenMode::Shared);
     EXPECT_EQ(t.fields().size(), tablas::NIVELCAN.fields.size());
-    ASSERT_TRUE(t.locate("X_OFERTAMATRIG", {"3101"}));
-    EXPECT_EQ(t.asInteger("X_OFERTAMATRIG"), 3101);
-    EXPECT_EQ(t.asString("ESTUDIO"), utf8ToAnsi("Educación Secundaria Obligatoria"));
+    int fila = 0;
+    while (fila < t.rowCount() && !t.matches(fila, t.field("X_OFERTAMATRIG"), "3101")) {
+        ++fila;
+    }
+    ASSERT_LT(fila, t.rowCount());
+    EXPECT_EQ(t.asInteger(fila, "X_OFERTAMATRIG"), 3101);
+    EXPECT_EQ(t.asString(fila, "ESTUDIO"), utf8ToAnsi("Educación Secundaria Obligatoria"));
+
+    bool ausente = false;
+    const auto independientes =
+        leerIndependiente(tabla, {"X_OFERTAMATRIG", "NIVEL_ABREV", "ESTUDIO"}, &ausente);
+    if (ausente) {
+        return faltaHerramienta("python3-dbfread");
+    }
+    EXPECT_EQ(independientes, esperadas);
 }
 
 TEST(Nivelcan, GeneratorRefusesRowsThatDoNotFit) {
@@ -71,16 +81,11 @@ TEST(Nivelcan, GeneratorRefusesRowsThatDoNotFit) {
         const fs::path filas = carpeta.path() / "filas.tsv";
         std::ofstream(filas) << "# comment\n1\tESO\tBien\n" << c.fila << "\n";
         const fs::path salida = carpeta.path() / "salida";
-        const std::string orden = std::string("'") + TM_GENERADOR_NIVELCAN + "' '" +
-                                  filas.string() + "' '" + salida.string() + "' 2>&1";
-        std::unique_ptr<FILE, int (*)(FILE*)> tubo(popen(orden.c_str(), "r"), pclose);
-        std::string texto;
-        char trozo[512];
-        std::size_t n = 0;
-        while ((n = std::fread(trozo, 1, sizeof trozo, tubo.get())) > 0) {
-            texto.append(trozo, n);
-        }
-        EXPECT_NE(pclose(tubo.release()), 0);
+        const Salida generado =
+            ejecutar({.argumentos = {TM_GENERADOR_NIVELCAN, filas.string(), salida.string()},
+                      .salidas = Salidas::Juntas});
+        const std::string& texto = generado.salida;
+        EXPECT_NE(generado.estado, 0);
         EXPECT_NE(texto.find(filas.string() + ":3: "), std::string::npos) << texto;
         EXPECT_NE(texto.find(c.mensaje), std::string::npos) << texto;
         EXPECT_FALSE(fs::exists(salida / "NIVELCAN.DBF"));

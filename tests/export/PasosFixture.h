@@ -9,20 +9,13 @@
 #include "export/TablasDeExportacion.h"
 #include "run/Session.h"
 #include "support/CarpetaTemporal.h"
+#include "support/DocumentoIntercambio.h"
 
-// Small exchange documents, temporary folders and table read-back for the export steps' tests.
+// Table read-back and a session over temporary folders for the export steps' tests.
 namespace qv::prueba {
 
 // The UTF-8 values of one record's data items, or of one table row's fields.
 using Fila = std::vector<std::string>;
-
-struct GrupoDatos {
-    std::string seq;
-    std::vector<Fila> registros;
-};
-
-// An exchange document (UTF-8) holding these record groups in this order.
-std::string documentoXml(const std::vector<GrupoDatos>& grupos);
 
 // Every row of FOLDER/FILE, the named fields read with our engine as text, in UTF-8.
 std::vector<Fila> leerTabla(const std::filesystem::path& archivo,
@@ -30,7 +23,7 @@ std::vector<Fila> leerTabla(const std::filesystem::path& archivo,
 
 // The same rows as the independent reader sees them (tests/export/leer_dbf.py: python3's dbfread,
 // or for dBase 7 its own reading of the published layout). Sets *ausente when dbfread is not
-// installed.
+// installed (see support/Herramientas.h for what the test does then).
 std::vector<Fila> leerIndependiente(const std::filesystem::path& archivo,
                                     const std::vector<std::string>& campos, bool* ausente);
 

@@ -1,11 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "PasosFixture.h"
+#include "dbase/Table.h"
 #include "export/ExportSteps.h"
 #include "formats/WorkTables.h"
 #include "platform/Error.h"
-#include "dbase/Table.h"
 #include "platform/Text.h"
+#include "support/Herramientas.h"
 
 namespace qv::prueba {
 namespace {
@@ -160,7 +161,7 @@ TEST_F(TraspasarAsignacionesTest, IndependentReaderSeesTheSameRows) {
     bool ausente = false;
     const auto filas = leerIndependiente(tabla("ASIGT"), kCampos, &ausente);
     if (ausente) {
-        GTEST_SKIP() << "python3-dbfread is not installed";
+        return faltaHerramienta("python3-dbfread");
     }
     EXPECT_EQ(filas, (std::vector<Fila>{{"MAT", "", "1ºBA", "", "", "BACH", "1", "A", "17",
                                          "4" + std::string(13, '1'), "5009", "50", "513"}}));

@@ -1,9 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "PasosFixture.h"
+#include "dbase/TableReader.h"
 #include "export/ExportSteps.h"
-#include "dbase/Table.h"
 #include "platform/Text.h"
+#include "support/Herramientas.h"
 
 namespace qv::prueba {
 namespace {
@@ -57,10 +58,10 @@ TEST_F(TraspasarAulasTest, RowsAndTheFieldsLeftBlank) {
         leer("AULAT", {"ABREV", "NOMBRE", "EDIFICIO", "MAXALUM", "DEPCENTRO"}),
         (std::vector<Fila>{{"A101", "Aula 101", "", "", ""},
                            {"SUM", ansiToUtf8(utf8ToAnsi(largo).substr(0, 40)), "", "", ""}}));
-    Table t(m_trabajo.path(), "AULAT.DBF");
-    t.open(OpenMode::Shared);
-    for (t.first(); !t.eof(); t.next()) {
-        EXPECT_TRUE(t.isNull("MAXALUM"));
+    const TableReader t(m_trabajo.path(), "AULAT.DBF", OpenMode::Shared);
+    ASSERT_GT(t.rowCount(), 0);
+    for (int fila = 0; fila < t.rowCount(); ++fila) {
+        EXPECT_TRUE(t.isNull(fila, "MAXALUM"));
     }
 }
 
@@ -72,7 +73,7 @@ TEST_F(TraspasarAulasTest, IndependentReaderSeesTheSameRows) {
     const auto filas = leerIndependiente(
         tabla("AULAT"), {"ABREV", "NOMBRE", "EDIFICIO", "MAXALUM", "DEPCENTRO"}, &ausente);
     if (ausente) {
-        GTEST_SKIP() << "python3-dbfread is not installed";
+        return faltaHerramienta("python3-dbfread");
     }
     EXPECT_EQ(filas, (std::vector<Fila>{{"Gimn", "Gimnasio", "", "", ""},
                                         {"Gi1", "Gimnasio pequeño", "", "", ""},

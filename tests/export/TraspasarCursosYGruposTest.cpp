@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "PasosFixture.h"
+#include "dbase/Table.h"
+#include "dbase/TableWriter.h"
 #include "export/ExportSteps.h"
 #include "platform/Error.h"
-#include "dbase/Table.h"
 #include "platform/Text.h"
+#include "support/Herramientas.h"
 
 namespace qv::prueba {
 namespace {
@@ -157,8 +159,12 @@ TEST_F(TraspasarCursosYGruposTest, ASecondExportGivesTheSameTables) {
 }
 
 TEST_F(TraspasarCursosYGruposTest, ALevelTableWithoutTheKeyFieldEndsTheStep) {
-    Table::create(m_programa.path(), "NIVELCAN.DBF",
-                  {textField("CLAVE", 10), textField("NIVEL_ABREV", 5), textField("ESTUDIO", 40)});
+    TableWriter(m_programa.path() / "NIVELCAN.DBF",
+                {"NIVELCAN",
+                 {textField("CLAVE", 10), textField("NIVEL_ABREV", 5), textField("ESTUDIO", 40)},
+                 {}},
+                localToday())
+        .replace();
     cargar({{"CURSOS_DEL_CENTRO", {{"42", "1º ESO"}}}});
     try {
         TraspasarCursosYGrupos(m_session, m_nuevas);
@@ -187,11 +193,11 @@ TEST_F(TraspasarCursosYGruposTest, ALevelTableOfAnotherOriginIsSearchedByValue) 
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nombre);
-        Table::create(m_programa.path(), "NIVELCAN.DBF",
-                      {c.clave, textField("NIVEL_ABREV", 5), textField("ESTUDIO", 40)});
         {
-            Table t(m_programa.path(), "NIVELCAN.DBF");
-            t.open(OpenMode::Exclusive);
+            TableWriter t(
+                m_programa.path() / "NIVELCAN.DBF",
+                {"NIVELCAN", {c.clave, textField("NIVEL_ABREV", 5), textField("ESTUDIO", 40)}, {}},
+                localToday());
             for (const auto& [clave, nivel] : c.filas) {
                 t.append();
                 if (!clave.empty()) {
@@ -202,9 +208,8 @@ TEST_F(TraspasarCursosYGruposTest, ALevelTableOfAnotherOriginIsSearchedByValue) 
                     }
                 }
                 t.setString("NIVEL_ABREV", nivel);
-                t.post();
             }
-            t.close();
+            t.replace();
         }
         cargar({{"CURSOS_DEL_CENTRO", {{"42", "1º ESO"}, {"0", "Otro"}}}});
         TraspasarCursosYGrupos(m_session, m_nuevas);
@@ -219,7 +224,7 @@ TEST_F(TraspasarCursosYGruposTest, IndependentReaderSeesTheSameRows) {
     bool ausente = false;
     const auto cursos = leerIndependiente(tabla("CURSOST"), kCursos, &ausente);
     if (ausente) {
-        GTEST_SKIP() << "python3-dbfread is not installed";
+        return faltaHerramienta("python3-dbfread");
     }
     EXPECT_EQ(cursos, (std::vector<Fila>{
                           {"", "", "ESO", "1", "42", "Educación Secundaria Obligatoria"},

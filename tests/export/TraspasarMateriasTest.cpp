@@ -1,8 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "PasosFixture.h"
-#include "export/ExportSteps.h"
 #include "dbase/Table.h"
+#include "export/ExportSteps.h"
+#include "support/Herramientas.h"
 
 namespace qv::prueba {
 namespace {
@@ -206,7 +207,7 @@ TEST_F(TraspasarMateriasTest, IndependentReaderSeesTheSameRows) {
     bool ausente = false;
     const auto filas = leerIndependiente(tabla("ASIGNOMT"), kNombres, &ausente);
     if (ausente) {
-        GTEST_SKIP() << "python3-dbfread is not installed";
+        return faltaHerramienta("python3-dbfread");
     }
     EXPECT_EQ(filas, (std::vector<Fila>{{"MAT", "MAT", "Matemáticas", "", "False"},
                                         {"Músi", "Músi", "Música", "", "False"},

@@ -1,8 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "PasosFixture.h"
+#include "dbase/TableReader.h"
 #include "export/ExportSteps.h"
-#include "dbase/Table.h"
+#include "support/Herramientas.h"
 
 namespace qv::prueba {
 namespace {
@@ -73,10 +74,10 @@ TEST_F(TraspasarProfesoresTest, NameOfTrimmedParts) {
     // The record with one item is skipped; the one with two reads the rest as empty.
     EXPECT_EQ(columna(leer("PROFT", {"NOMBRE"}), 0),
               (std::vector<std::string>{"Sánchez , Ana", "Sánchez Ruiz, Ana", " ,"}));
-    Table t(m_trabajo.path(), "PROFT.DBF");
-    t.open(OpenMode::Shared);
-    for (t.first(); !t.eof(); t.next()) {
-        EXPECT_TRUE(t.isNull("DNI"));
+    const TableReader t(m_trabajo.path(), "PROFT.DBF", OpenMode::Shared);
+    ASSERT_GT(t.rowCount(), 0);
+    for (int fila = 0; fila < t.rowCount(); ++fila) {
+        EXPECT_TRUE(t.isNull(fila, "DNI"));
     }
 }
 
@@ -100,7 +101,7 @@ TEST_F(TraspasarProfesoresTest, IndependentReaderSeesTheSameRows) {
     bool ausente = false;
     const auto filas = leerIndependiente(tabla("PROFT"), kCampos, &ausente);
     if (ausente) {
-        GTEST_SKIP() << "python3-dbfread is not installed";
+        return faltaHerramienta("python3-dbfread");
     }
     EXPECT_EQ(filas, (std::vector<Fila>{
                          {"GLJ", "Gómez Luna, Julia", "Matemáticas", "", "100", "01/09/2010"},

@@ -1,14 +1,15 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "formats/ExchangeDocument.h"
 #include "platform/Error.h"
+#include "support/CarpetaTemporal.h"
+#include "support/ContenidoDeArchivo.h"
+#include "support/Herramientas.h"
+#include "support/Proceso.h"
 
 using namespace qv;
 namespace fs = std::filesystem;
@@ -17,11 +18,6 @@ namespace {
 
 fs::path fixture(const std::string& name) {
     return fs::path(TM_TEST_DATA_DIR) / "xml" / name;
-}
-
-std::string readBytes(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 // The first data item of every record of group SEQ in document FILE.
@@ -151,8 +147,8 @@ TEST_P(AnnoAcademico, FirstFourCharactersOfTheFirstGroupsText) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, AnnoAcademico,
     ::testing::Values(
-        YearCase{"shorter_text_whole", readBytes(fixture("anno_07.xml")), "07"},
-        YearCase{"text_of_all_items", readBytes(fixture("anno_2009.xml")), "2009"},
+        YearCase{"shorter_text_whole", prueba::leerArchivo(fixture("anno_07.xml")), "07"},
+        YearCase{"text_of_all_items", prueba::leerArchivo(fixture("anno_2009.xml")), "2009"},
         YearCase{"characters_not_bytes",
                  "<SERVICIO><BLOQUE_DATOS><g>A\xC3\xB1o 2009</g></BLOQUE_DATOS></SERVICIO>",
                  "A\xF1o "},
@@ -218,12 +214,11 @@ TEST(Escritura, HeaderOnADocumentWithoutDataBlockOrRoot) {
 }
 
 TEST(Escritura, SavedHeaderIsWellFormedLatin1) {
-    if (!fs::exists("/usr/bin/xmllint")) {
-        GTEST_SKIP() << "xmllint is not installed";
+    if (!prueba::enElPath("xmllint")) {
+        return prueba::faltaHerramienta("xmllint");
     }
-    std::string pattern = (fs::temp_directory_path() / "qv-exchange-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    const fs::path dir = pattern;
+    prueba::CarpetaTemporal temporal;
+    const fs::path& dir = temporal.path();
     XmlDocument doc;
     doc.load(fixture("latin1.xml"));
     XmlNode bloque = escribirCabecera(doc, "11/12/2026 13:05:00", annoAcademico(doc));
@@ -234,12 +229,10 @@ TEST(Escritura, SavedHeaderIsWellFormedLatin1) {
                 "a \x80");
     const fs::path out = dir / "ResultadoVelkorlatin1.xml";
     doc.save(out);
-    const std::string command = "/usr/bin/xmllint --noout '" + out.string() + "'";
-    EXPECT_EQ(std::system(command.c_str()), 0);
-    EXPECT_NE(readBytes(out).find("Pe\xF1"
-                                  "a &#8364;"),
+    EXPECT_EQ(prueba::ejecutar({.argumentos = {"xmllint", "--noout", out.string()}}).estado, 0);
+    EXPECT_NE(prueba::leerArchivo(out).find("Pe\xF1"
+                                            "a &#8364;"),
               std::string::npos);
-    fs::remove_all(dir);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // The benchmark's synthetic schools exported, their SOLUC.DBF placed, and imported: the size
 // and SHA-256 of every file the runs leave are compared with <size>.golden.txt (see Golden.h to
 // rewrite one when a change of output is intended). The region size runs as a ctest test of its
-// own and skips when QUORVANE_SANITIZERS is set: a build with sanitizers would take minutes.
+// own case and skips when QUORVANE_SANITIZERS is set: a build with sanitizers would take minutes.
 #include <gtest/gtest.h>
 
 #include <cstdlib>

@@ -1,7 +1,7 @@
 #include "golden/TraspasoFijo.h"
 
 #include "export/ExportRun.h"
-#include "import/FakePort.h"
+#include "support/PuertoGrabador.h"
 #include "import/ImportRun.h"
 #include "run/Session.h"
 
@@ -16,7 +16,7 @@ std::vector<std::string> conRelojFijo(const fs::path& documento, const fs::path&
                                       const fs::path& programa, Run run) {
     Session session(trabajo, programa);
     session.reloj = momentoFijo;
-    FakePort port;
+    PuertoGrabador port;
     port.archivo = documento;
     // A temporary: g++ 12 warns falsely (-Wrestrict) when the literal is assigned.
     port.plantilla = std::string("1");

@@ -6,7 +6,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTabWidget>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTextBrowser>
 #include <QTimer>
@@ -16,6 +15,7 @@
 #include "help/ChmHelpBackEnd.h"
 #include "help/HelpSystem.h"
 #include "help/QelHtmlHelp.h"
+#include "support/CarpetaTemporal.h"
 
 using namespace qv::help;
 
@@ -58,8 +58,8 @@ private slots:
     }
 
     void missingHelpFileDoesNothing() {
-        QTemporaryDir empty;
-        Installed help(empty.path());
+        qv::prueba::CarpetaTemporal empty;
+        Installed help(QString::fromStdString(empty.path().string()));
         QWidget owner;
         // A box popping up would be an error shown: watch for one while the requests run.
         bool boxSeen = false;

@@ -2,13 +2,9 @@
 // sitemap reader on small fixtures.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <set>
 #include <string>
@@ -16,6 +12,10 @@
 #include "help/ChmArchive.h"
 #include "help/ChmSitemap.h"
 #include "help/HelpContexts.h"
+#include "support/CarpetaTemporal.h"
+#include "support/ContenidoDeArchivo.h"
+#include "support/Herramientas.h"
+#include "support/Proceso.h"
 
 namespace qv::help {
 namespace {
@@ -23,25 +23,6 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string kChm = std::string(TM_BIN_DIR) + "/ONDIVIA.chm";
-
-std::string runAndRead(const std::string& command) {
-    std::string output;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) {
-        return output;
-    }
-    char buffer[4096];
-    std::size_t got;
-    while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) {
-        output.append(buffer, got);
-    }
-    pclose(pipe);
-    return output;
-}
-
-bool programExists(const char* name) {
-    return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
-}
 
 void collectLocals(const std::vector<SitemapEntry>& entries, std::vector<std::string>& out) {
     for (const SitemapEntry& e : entries) {
@@ -127,10 +108,10 @@ TEST_F(OndiviaChm, TopicsQuoteTheProgramsMessages) {
 }
 
 TEST(OndiviaChmReaders, ChmlsListsEveryTopic) {
-    if (!programExists("chmls")) {
-        GTEST_SKIP() << "chmls is not installed";
+    if (!prueba::enElPath("chmls")) {
+        return prueba::faltaHerramienta("chmls (libchm-bin)");
     }
-    std::string listing = runAndRead("chmls -n list '" + kChm + "' 2>/dev/null");
+    std::string listing = prueba::ejecutar({.argumentos = {"chmls", "-n", "list", kChm}}).salida;
     for (const char* topic :
          {"/inicio.htm", "/ventana_principal.htm", "/exportar.htm", "/plantillas.htm",
           "/importar.htm", "/datos_profesores.htm", "/mensajes.htm", "/archivos.htm",
@@ -140,33 +121,28 @@ TEST(OndiviaChmReaders, ChmlsListsEveryTopic) {
 }
 
 TEST(OndiviaChmReaders, ExtractChmLibGivesTheSameTopics) {
-    if (!programExists("extract_chmLib")) {
-        GTEST_SKIP() << "extract_chmLib is not installed";
+    if (!prueba::enElPath("extract_chmLib")) {
+        return prueba::faltaHerramienta("extract_chmLib (libchm-bin)");
     }
-    fs::path out = fs::temp_directory_path() / ("ondivia-chm-" + std::to_string(getpid()));
-    fs::remove_all(out);
-    int rc =
-        std::system(("extract_chmLib '" + kChm + "' '" + out.string() + "' >/dev/null").c_str());
-    ASSERT_EQ(rc, 0);
+    prueba::CarpetaTemporal temporal;
+    const fs::path out = temporal / "extraido";
+    ASSERT_EQ(prueba::ejecutar({.argumentos = {"extract_chmLib", kChm, out.string()}}).estado, 0);
     auto archive = ChmArchive::open(kChm);
     ASSERT_NE(archive, nullptr);
     for (const char* topic : {"inicio.htm", "ventana_principal.htm", "datos_profesores.htm",
                               "mensajes.htm", "estilo.css"}) {
-        std::ifstream in(out / topic, std::ios::binary);
-        std::string extracted((std::istreambuf_iterator<char>(in)),
-                              std::istreambuf_iterator<char>());
+        const std::string extracted = prueba::leerArchivo(out / topic);
         EXPECT_FALSE(extracted.empty()) << topic;
         EXPECT_EQ(archive->read(topic).value_or(""), extracted) << topic;
     }
-    fs::remove_all(out);
 }
 
 TEST(ChmArchiveOpen, NotACompiledHelpFile) {
     EXPECT_EQ(ChmArchive::open("/nonexistent/ONDIVIA.chm"), nullptr);
-    fs::path bogus = fs::temp_directory_path() / ("bogus-" + std::to_string(getpid()) + ".chm");
-    std::ofstream(bogus) << "not a help file";
+    prueba::CarpetaTemporal temporal;
+    const fs::path bogus = temporal / "bogus.chm";
+    prueba::escribirArchivo(bogus, "not a help file");
     EXPECT_EQ(ChmArchive::open(bogus.string()), nullptr);
-    fs::remove(bogus);
 }
 
 TEST(Sitemap, ReadsNestingNamesAndTopics) {

@@ -2,8 +2,8 @@
 // is written (an earlier one stays as it was) and the work folder is byte-identical afterwards.
 //
 // Covered elsewhere and not repeated here: every damaged header, field list and index at the
-// engine (tests/services/DbfLayoutTest.cpp, DbfBrokenHeaderTest and
-// RandomlyDamagedHeadersNeverCrash; tests/services/TableTest.cpp, TableIndexFile and
+// engine (tests/dbase/DbfLayoutTest.cpp, DbfBrokenHeaderTest and
+// RandomlyDamagedHeadersNeverCrash; tests/dbase/TableTest.cpp, TableIndexFile and
 // TableLocking); a time text that is not a number and a missing table in the import run
 // (tests/import/ImportRunTest.cpp, UnErrorEnElCuerpoNoGuardaNada and
 // UnaTablaQueFaltaCierraLasAbiertas); PERIODOS.DBF missing (ImportRunTest.cpp, SinPeriodos).
@@ -17,14 +17,19 @@
 #include <vector>
 
 #include "HostileSupport.h"
+#include "dbase/TableWriter.h"
 #include "formats/WorkTables.h"
-#include "import/FakePort.h"
 #include "import/Fixtures.h"
 #include "import/ImportRun.h"
 #include "platform/Error.h"
+#include "platform/FileLock.h"
+#include "platform/Paths.h"
 #include "run/Session.h"
-#include "dbase/Table.h"
-#include "support/HoldingChild.h"
+#include "support/ContenidoDeArchivo.h"
+#include "support/HijoQueRetiene.h"
+#include "support/Instantanea.h"
+#include "support/PuertoGrabador.h"
+#include "support/VariableDeEntorno.h"
 
 namespace qv {
 namespace {
@@ -155,24 +160,23 @@ protected:
     }
 
     // Nothing lost: no result written, the work folder as it was, every table closed.
-    void comprobarQueNoSePerdioNada(const hostil::Instantanea& antes) {
+    void comprobarQueNoSePerdioNada(const prueba::Instantanea& antes) {
         EXPECT_TRUE(m_port.mensajes.empty());
         EXPECT_EQ(m_session.ResultadoTraspaso, 0);
         EXPECT_EQ(prueba::leerArchivo(salida()), "anterior");
         EXPECT_EQ(prueba::leerArchivo(elegido()), kDocumento);
-        EXPECT_TRUE(hostil::instantanea(carpeta()) == antes) << "work folder changed";
+        EXPECT_TRUE(prueba::instantanea(carpeta()) == antes) << "work folder changed";
         EXPECT_FALSE(m_port.cursorDeEspera());
-        for (const Table* t : {&m_session.wwTableSoluc, &m_session.wwTableProfesor,
-                               &m_session.wwTableAsig, &m_session.wwTableTramos}) {
-            EXPECT_FALSE(t->active()) << t->objectName();
+        for (const char* tabla : {"SOLUC.DBF", "PROFT.DBF", "ASIGT.DBF", "DIASHORAST.DBF"}) {
+            EXPECT_FALSE(isFileLocked(findFile(carpeta(), tabla))) << tabla;
         }
     }
 
     prueba::CarpetaTemporal m_carpeta;
     prueba::CarpetaTemporal m_documentos;
-    prueba::PrefijoWine m_wine{m_carpeta.path()};
+    prueba::VariableDeEntorno m_wine{"WINEPREFIX", m_carpeta.path().string()};
     Session m_session{m_carpeta.path(), m_carpeta.path()};
-    prueba::FakePort m_port;
+    prueba::PuertoGrabador m_port;
 };
 
 TEST_F(ImportacionHostil, ElDocumentoDeReferenciaSeImporta) {
@@ -224,7 +228,7 @@ TEST_F(ImportacionHostil, SolucDanada) {
         std::string bytes = buena;
         c.danar(bytes);
         prueba::escribirArchivo(soluc(), bytes);
-        const hostil::Instantanea antes = hostil::instantanea(carpeta());
+        const prueba::Instantanea antes = prueba::instantanea(carpeta());
         std::string esperado = c.mensaje;
         if (const auto at = esperado.find("%P"); at != std::string::npos) {
             esperado.replace(at, 2, soluc().string());
@@ -277,7 +281,7 @@ TEST_F(ImportacionHostil, SolucConFilasSinContar) {
         prueba::escribirArchivo(salida(), "anterior");
         m_port.mensajes.clear();
         m_session.ResultadoTraspaso = 0;
-        const hostil::Instantanea antes = hostil::instantanea(carpeta());
+        const prueba::Instantanea antes = prueba::instantanea(carpeta());
         if (c.mensaje.empty()) {
             EXPECT_EQ(importar(), "");
             EXPECT_EQ(m_port.mensajes, std::vector<std::string>{"Proceso finalizado"});
@@ -306,17 +310,15 @@ TEST_F(ImportacionHostil, ProftSinUnCampo) {
                 campos.push_back(f);
             }
         }
-        Table::create(carpeta(), "PROFT.DBF", campos);
         {
-            Table proft(carpeta(), "PROFT.DBF");
-            proft.open(OpenMode::Exclusive);
+            TableWriter proft(carpeta() / "PROFT.DBF", {"PROFT", campos, {}}, localToday());
             proft.append();
             for (const FieldDef& f : campos) {
                 proft.setString(f.name, "1");
             }
-            proft.post();
+            proft.replace();
         }
-        const hostil::Instantanea antes = hostil::instantanea(carpeta());
+        const prueba::Instantanea antes = prueba::instantanea(carpeta());
         const std::string mensaje = importar();
         EXPECT_NE(mensaje.find("No se encuentra el campo '" + std::string(falta) + "'"),
                   std::string::npos)
@@ -328,10 +330,10 @@ TEST_F(ImportacionHostil, ProftSinUnCampo) {
 TEST_F(ImportacionHostil, TablaBloqueadaPorOtroProceso) {
     for (const char* tabla : {"SOLUC.DBF", "PROFT.DBF", "ASIGT.DBF"}) {
         SCOPED_TRACE(tabla);
-        const hostil::Instantanea antes = hostil::instantanea(carpeta());
+        const prueba::Instantanea antes = prueba::instantanea(carpeta());
         {
-            test::HoldingChild otro([&] { return retener(carpeta() / tabla); });
-            ASSERT_TRUE(otro.holding());
+            prueba::HijoQueRetiene otro([&] { return retener(carpeta() / tabla); });
+            ASSERT_TRUE(otro.reteniendo());
             EXPECT_EQ(importar(), "No se puede abrir la tabla " + (carpeta() / tabla).string() +
                                       ": está en uso por otro programa");
         }
@@ -363,10 +365,11 @@ TEST_F(ImportacionHostil, TablaAbiertaPorOtroProgramaSinBloqueoVisible) {
     };
     for (const Caso& caso : casos) {
         SCOPED_TRACE(caso.texto);
-        const hostil::Instantanea antes = hostil::instantanea(carpeta());
+        const prueba::Instantanea antes = prueba::instantanea(carpeta());
         {
-            test::HoldingChild otro([&] { return retener(carpeta() / caso.archivo, caso.como); });
-            ASSERT_TRUE(otro.holding());
+            prueba::HijoQueRetiene otro(
+                [&] { return retener(carpeta() / caso.archivo, caso.como); });
+            ASSERT_TRUE(otro.reteniendo());
             EXPECT_EQ(importar(), caso.texto);
         }
         comprobarQueNoSePerdioNada(antes);
@@ -378,7 +381,7 @@ TEST_F(ImportacionHostil, TablaAbiertaPorOtroProgramaSinBloqueoVisible) {
 // A read-only work folder: the import opens its tables exclusively, which takes a write lock,
 // so it is refused at the first table with a clear message and nothing written.
 TEST_F(ImportacionHostil, CarpetaDeTrabajoDeSoloLectura) {
-    const hostil::Instantanea antes = hostil::instantanea(carpeta());
+    const prueba::Instantanea antes = prueba::instantanea(carpeta());
     std::string mensaje;
     if (::geteuid() != 0) {
         const auto sinEscritura = [&](fs::perm_options como) {
@@ -402,7 +405,7 @@ TEST_F(ImportacionHostil, CarpetaDeTrabajoDeSoloLectura) {
     }
     EXPECT_EQ(mensaje, "No se puede abrir la tabla " + soluc().string() + ": permiso denegado");
     EXPECT_EQ(prueba::leerArchivo(salida()), "anterior");
-    EXPECT_TRUE(hostil::instantanea(carpeta()) == antes);
+    EXPECT_TRUE(prueba::instantanea(carpeta()) == antes);
 }
 
 }  // namespace

@@ -7,28 +7,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 
 namespace qv::hostil {
 
 namespace fs = std::filesystem;
-
-Instantanea instantanea(const fs::path& carpeta) {
-    Instantanea archivos;
-    if (!fs::is_directory(carpeta)) {
-        return archivos;
-    }
-    for (const auto& entrada : fs::recursive_directory_iterator(carpeta)) {
-        if (entrada.is_regular_file()) {
-            std::ifstream in(entrada.path(), std::ios::binary);
-            archivos[fs::relative(entrada.path(), carpeta).string()] =
-                std::string(std::istreambuf_iterator<char>(in), {});
-        }
-    }
-    return archivos;
-}
 
 VigilanciaDeAperturas::VigilanciaDeAperturas(const fs::path& carpeta)
     : m_fd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {

@@ -2,17 +2,12 @@
 
 #include <filesystem>
 #include <functional>
-#include <map>
 #include <string>
 #include <vector>
 
-// What the hostile-input suites use to prove that nothing was lost: folder snapshots, a watch
+// What the hostile-input suites use besides folder snapshots (support/Instantanea.h): a watch
 // on a folder that nothing may open, and a run inside a read-only work folder.
 namespace qv::hostil {
-
-// Every regular file under FOLDER (relative path -> bytes).
-using Instantanea = std::map<std::string, std::string>;
-Instantanea instantanea(const std::filesystem::path& carpeta);
 
 // Reports every file opened inside FOLDER from construction on (inotify).
 class VigilanciaDeAperturas {

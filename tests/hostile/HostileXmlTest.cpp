@@ -6,9 +6,8 @@
 // without /SERVICIO/BLOQUE_DATOS (tests/export/ExportRunTest.cpp,
 // FileThatIsNoExchangeDocumentIsReportedBeforeAnyTable); a work folder path that cannot be a
 // folder (ExportRunTest.cpp, WorkFolderThatCannotBeWrittenIsAnError); external entities and DTDs
-// at the XML service (tests/services/XmlDocumentTest.cpp, XmlSafety).
+// at the XML service (tests/xml/XmlDocumentTest.cpp, XmlSafety).
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -21,26 +20,14 @@
 #include "export/PasosFixture.h"
 #include "platform/Error.h"
 #include "run/Session.h"
-#include "run/UserPort.h"
+#include "support/Instantanea.h"
+#include "support/PuertoGrabador.h"
+#include "support/VariableDeEntorno.h"
 
 namespace qv {
 namespace {
 
 namespace fs = std::filesystem;
-
-class PuertoFalso : public UserPort {
-public:
-    std::optional<fs::path> archivo;
-    std::vector<std::string> mensajes;
-    bool cursor = false;
-
-    std::optional<fs::path> chooseExchangeDocument() override { return archivo; }
-    void showMessage(const std::string& text) override { mensajes.push_back(text); }
-    void setWaitCursor(bool on) override { cursor = on; }
-    std::string chooseHourTemplate(const fs::path&) override { return "7"; }
-    void completeTeacherData() override { ADD_FAILURE() << "the export asks for no teacher data"; }
-    void closeMainWindow() override {}
-};
 
 // A document every step reads: one subject whose name is NOMBRE (raw XML, UTF-8), one school
 // day with one slot. PROLOGO stands between the declaration and the root.
@@ -80,7 +67,6 @@ std::string entidadesAnidadas() {
 class ExportacionHostil : public ::testing::Test {
 protected:
     void SetUp() override {
-        ::setenv("WINEPREFIX", m_raiz.path().c_str(), 1);
         fs::create_directories(programa());
         fs::create_directories(fuera());
         std::ofstream(secreto(), std::ios::binary) << "MARCA-SECRETA-4711";
@@ -88,8 +74,8 @@ protected:
         // An earlier export whose tables must survive every refused document.
         exportar(documento("Lengua"));
         ASSERT_EQ(m_port.mensajes, std::vector<std::string>{"Proceso finalizado"});
-        m_trabajoAntes = hostil::instantanea(trabajo());
-        m_programaAntes = hostil::instantanea(programa());
+        m_trabajoAntes = prueba::instantanea(trabajo());
+        m_programaAntes = prueba::instantanea(programa());
         ASSERT_EQ(m_trabajoAntes.size(), 11u);
     }
 
@@ -101,8 +87,9 @@ protected:
 
     void exportar(const std::string& bytes) {
         std::ofstream(archivo(), std::ios::binary | std::ios::trunc) << bytes;
-        m_port = PuertoFalso();
+        m_port = prueba::puertoDeExportacion();
         m_port.archivo = archivo();
+        m_port.plantilla = "7";
         BExportarClick(m_session, m_port);
     }
 
@@ -112,10 +99,11 @@ protected:
     }
 
     prueba::CarpetaTemporal m_raiz;
+    prueba::VariableDeEntorno m_wine{"WINEPREFIX", m_raiz.path().string()};
     Session m_session{trabajo(), programa()};
-    PuertoFalso m_port;
-    hostil::Instantanea m_trabajoAntes;
-    hostil::Instantanea m_programaAntes;
+    prueba::PuertoGrabador m_port;
+    prueba::Instantanea m_trabajoAntes;
+    prueba::Instantanea m_programaAntes;
 };
 
 // Documents the run refuses before any table is touched.
@@ -158,10 +146,10 @@ TEST_F(ExportacionHostil, DocumentosRechazadosNoTocanNada) {
                                                  "' no es un documento XML válido: " + c.mensaje);
         }
         EXPECT_TRUE(m_port.mensajes.empty());
-        EXPECT_FALSE(m_port.cursor);
+        EXPECT_FALSE(m_port.cursorDeEspera());
         EXPECT_EQ(m_session.ResultadoTraspaso, 5);
-        EXPECT_TRUE(hostil::instantanea(trabajo()) == m_trabajoAntes) << "work folder changed";
-        EXPECT_TRUE(hostil::instantanea(programa()) == m_programaAntes);
+        EXPECT_TRUE(prueba::instantanea(trabajo()) == m_trabajoAntes) << "work folder changed";
+        EXPECT_TRUE(prueba::instantanea(programa()) == m_programaAntes);
         EXPECT_TRUE(vigilancia.abiertos().empty());
     }
 }
@@ -200,9 +188,9 @@ TEST_F(ExportacionHostil, DocumentosAceptadosSinLeerNadaDeFuera) {
         exportar(c.bytes);
         EXPECT_EQ(m_port.mensajes, std::vector<std::string>{"Proceso finalizado"});
         EXPECT_EQ(nombreExportado(), c.nombreEnTabla);
-        EXPECT_TRUE(hostil::instantanea(programa()) == m_programaAntes);
+        EXPECT_TRUE(prueba::instantanea(programa()) == m_programaAntes);
         EXPECT_TRUE(vigilancia.abiertos().empty());
-        for (const auto& [nombre, bytes] : hostil::instantanea(trabajo())) {
+        for (const auto& [nombre, bytes] : prueba::instantanea(trabajo())) {
             EXPECT_EQ(bytes.find("MARCA-SECRETA"), std::string::npos) << nombre;
         }
     }
@@ -241,7 +229,7 @@ TEST_F(ExportacionHostil, CarpetaDeTrabajoDeSoloLectura) {
         }
         EXPECT_EQ(mensaje, esperado + "el disco es de solo lectura");
     }
-    EXPECT_TRUE(hostil::instantanea(trabajo()) == m_trabajoAntes);
+    EXPECT_TRUE(prueba::instantanea(trabajo()) == m_trabajoAntes);
 }
 
 }  // namespace

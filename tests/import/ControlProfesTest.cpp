@@ -21,6 +21,8 @@
 #include "import/ui/NavegadorRegistros.h"
 #include "import/ui/ProftModel.h"
 #include "dbase/Table.h"
+#include "support/Herramientas.h"
+#include "support/Proceso.h"
 #include "support/TextoCompleto.h"
 
 using namespace qv;
@@ -268,15 +270,19 @@ private slots:
         QCOMPARE(campo(carpeta(), 3, "NOMBRE"), std::string("P\xE9rez, Pepa"));
 
         // An independent reader sees the same rows.
-        if (!QFile::exists(QStringLiteral("/usr/bin/python3"))) {
-            QSKIP("/usr/bin/python3 is absent");
+        if (!prueba::hayPython("dbfread")) {
+            if (prueba::faltarEsFallo()) {
+                QFAIL("python3-dbfread is missing; CI must run this test");
+            }
+            QSKIP("python3-dbfread is missing");
         }
         const auto volcado = carpeta() / "volcado.txt";
         const std::string orden =
-            "/usr/bin/python3 -c \"import dbfread,sys; [print(r['ABREV'], r['X_EMPLEADO'], "
+            std::string(prueba::kPython) +
+            " -c \"import dbfread,sys; [print(r['ABREV'], r['X_EMPLEADO'], "
             "r['F_TOMAPOS'], sep='|') for r in dbfread.DBF(sys.argv[1])]\" '" +
             (carpeta() / "PROFT.DBF").string() + "' > '" + volcado.string() + "'";
-        QCOMPARE(prueba::ejecutar(orden), 0);
+        QCOMPARE(prueba::ejecutarEnShell(orden).estado, 0);
         QCOMPARE(prueba::leerArchivo(volcado),
                  std::string("ANA|4321|\nLUI|77|01/09/2001\nPEP||05/06/2007\n"));
     }

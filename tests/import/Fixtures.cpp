@@ -1,48 +1,23 @@
 #include "Fixtures.h"
 
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
-#include <stdexcept>
-
-#include <sys/wait.h>
-#include <unistd.h>
+#include <algorithm>
+#include <iterator>
 
 #include "formats/WorkTables.h"
-#include "dbase/Table.h"
+#include "dbase/TableWriter.h"
 
 namespace qv::prueba {
 
-PrefijoWine::PrefijoWine(const std::filesystem::path& carpeta) {
-    if (const char* v = std::getenv("WINEPREFIX")) {
-        m_habia = true;
-        m_anterior = v;
-    }
-    setenv("WINEPREFIX", carpeta.c_str(), 1);
-}
-
-PrefijoWine::~PrefijoWine() {
-    if (m_habia) {
-        setenv("WINEPREFIX", m_anterior.c_str(), 1);
-    } else {
-        unsetenv("WINEPREFIX");
-    }
-}
-
 void crearTabla(const std::filesystem::path& carpeta, const TableSchema& schema,
                 const std::vector<Fila>& filas) {
-    Table::create(carpeta, schema);
-    Table tabla(carpeta, schema.fileName());
-    tabla.open(OpenMode::Exclusive);
+    TableWriter tabla(carpeta / schema.fileName(), schema, localToday());
     for (const Fila& fila : filas) {
         tabla.append();
         for (const auto& [campo, valor] : fila) {
             tabla.setString(campo, valor);
         }
-        tabla.post();
     }
-    tabla.close();
+    tabla.replace();
 }
 
 namespace {
@@ -125,18 +100,6 @@ void crearTablasVacias(const std::filesystem::path& carpeta) {
     escribirSoluc(carpeta / "SOLUC.DBF", {});
 }
 
-std::string leerArchivo(const std::filesystem::path& archivo) {
-    std::ifstream in(archivo, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void escribirArchivo(const std::filesystem::path& archivo, const std::string& bytes) {
-    std::ofstream out(archivo, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
 Datos datosDe(XmlNode registro) {
     Datos datos;
     for (const XmlNode& d : registro.selectNodes("dato")) {
@@ -151,11 +114,6 @@ std::vector<XmlNode> gruposDe(XmlNode nodo) {
         grupos.push_back(g);
     }
     return grupos;
-}
-
-int ejecutar(const std::string& orden) {
-    const int estado = std::system(orden.c_str());
-    return WIFEXITED(estado) ? WEXITSTATUS(estado) : -1;
 }
 
 }  // namespace qv::prueba

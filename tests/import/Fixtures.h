@@ -8,19 +8,9 @@
 #include "dbase/TableSchema.h"
 #include "xml/XmlDocument.h"
 #include "support/CarpetaTemporal.h"
+#include "support/ContenidoDeArchivo.h"
 
 namespace qv::prueba {
-
-// Points WINEPREFIX at a folder while it lives, so nothing touches the real home.
-class PrefijoWine {
-public:
-    explicit PrefijoWine(const std::filesystem::path& carpeta);
-    ~PrefijoWine();
-
-private:
-    std::string m_anterior;
-    bool m_habia = false;
-};
 
 using Fila = std::map<std::string, std::string>;  // field -> ANSI text
 
@@ -46,17 +36,11 @@ void escribirSoluc(const std::filesystem::path& archivo, const std::vector<Lecci
 // The nine tables an import opens, all empty except what the caller adds afterwards.
 void crearTablasVacias(const std::filesystem::path& carpeta);
 
-std::string leerArchivo(const std::filesystem::path& archivo);
-void escribirArchivo(const std::filesystem::path& archivo, const std::string& bytes);
-
 // An activity or teacher record as (nombre_dato, text) pairs, text in UTF-8.
 using Datos = std::vector<std::pair<std::string, std::string>>;
 Datos datosDe(XmlNode registro);
 
 // The children of NODE named grupo_datos, in order.
 std::vector<XmlNode> gruposDe(XmlNode nodo);
-
-// Exit status of a shell command.
-int ejecutar(const std::string& orden);
 
 }  // namespace qv::prueba

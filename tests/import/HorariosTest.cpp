@@ -101,8 +101,8 @@ protected:
     XmlNode horarios() {
         m_doc.loadXml("<SERVICIO><BLOQUE_DATOS><x>2026</x></BLOQUE_DATOS></SERVICIO>");
         XmlNode bloque = escribirCabecera(m_doc, "01/01/2027 9:00:00", "2026");
-        TablasImportacion abiertas(m_session);
-        TraspasarHorarios(m_doc, bloque, m_session, {"01/09/2026", "30/06/2027"});
+        const TablasImportacion abiertas(m_carpeta.path());
+        TraspasarHorarios(m_doc, bloque, abiertas, {"01/09/2026", "30/06/2027"});
         return m_doc.selectSingleNode("/SERVICIO/BLOQUE_DATOS/grupo_datos[2]");
     }
 

@@ -2,12 +2,11 @@
 // earlier result stays as it was or is replaced by a whole one, and the next run leaves nothing
 // beside the document. Also the order in which the result reaches the disk, and what a failing
 // flush to the disk does to the run.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
+#include <signal.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <set>
@@ -17,26 +16,21 @@
 
 #include "Fixtures.h"
 #include "dbase/Table.h"
-
-extern char** environ;
+#include "support/Instantanea.h"
+#include "support/Proceso.h"
 
 namespace qv {
 namespace {
 
 namespace fs = std::filesystem;
 using prueba::Leccion;
+using prueba::Salida;
 
 const char* const kStrace = "/usr/bin/strace";
 const char* const kAnterior = "<anterior/>\n";
 const char* const kResultado = "ResultadoVelkorejemplo.xml";
 // What a run of an earlier version killed before its rename left: the next run removes it.
 const char* const kPerdido = ".ResultadoVelkorejemplo.xml.1234567890.tmp";
-
-struct Salida {
-    bool matada = false;  // by SIGKILL
-    int estado = -1;      // exit status when it was not killed
-    std::string texto;    // standard output and error
-};
 
 // The result's date and time change from run to run.
 std::string sinFecha(std::string xml) {
@@ -47,14 +41,6 @@ std::string sinFecha(std::string xml) {
         xml.erase(valor, xml.find('"', valor) - valor);
     }
     return xml;
-}
-
-std::set<std::string> nombresEn(const fs::path& carpeta) {
-    std::set<std::string> nombres;
-    for (const auto& entrada : fs::directory_iterator(carpeta)) {
-        nombres.insert(entrada.path().filename().string());
-    }
-    return nombres;
 }
 
 std::vector<std::string> lineasDe(const std::string& texto) {
@@ -74,66 +60,28 @@ protected:
         fs::copy_file(fs::path(TM_SOURCE_DIR) / "data" / "ejemplo.xml", m_elegido);
         const Salida exportada =
             ejecutar({m_cli, "exportar", m_elegido.string(), "--plantilla", "1"});
-        ASSERT_EQ(exportada.estado, 0) << exportada.texto;
+        ASSERT_EQ(exportada.estado, 0) << exportada.salida;
         ASSERT_NO_FATAL_FAILURE(escribirSoluc());
 
         const Salida limpia = importar();
-        ASSERT_EQ(limpia.estado, 0) << limpia.texto;
+        ASSERT_EQ(limpia.estado, 0) << limpia.salida;
         m_limpio = sinFecha(prueba::leerArchivo(m_resultado));
         ASSERT_NE(m_limpio.find("HORARIOS_REGULARES"), std::string::npos);
         ASSERT_GT(m_limpio.size(), 256u * 1024) << "large enough to be written in pieces";
         fs::remove(m_resultado);
     }
 
-    // Runs ARGS with WINEPREFIX in the test's folder, output to a file.
+    // Runs ARGS with WINEPREFIX in the test's folder, standard output and error together.
     Salida ejecutar(const std::vector<std::string>& args) {
+        std::vector<std::string> variables = {"WINEPREFIX=" + (m_carpeta.path() / "wine").string()};
         // The leak checker of the sanitizer build cannot work in a process strace traces.
-        const bool trazado = args.front() == kStrace;
-        std::vector<std::string> entorno;
-        std::string asan = "ASAN_OPTIONS=";
-        for (char** e = environ; *e != nullptr; ++e) {
-            const std::string variable = *e;
-            if (trazado && variable.rfind(asan, 0) == 0) {
-                asan = variable + ":";
-            } else if (variable.rfind("WINEPREFIX=", 0) != 0) {
-                entorno.push_back(variable);
-            }
+        if (args.front() == kStrace) {
+            const char* asan = std::getenv("ASAN_OPTIONS");
+            variables.push_back("ASAN_OPTIONS=" + (asan != nullptr ? std::string(asan) + ":" : "") +
+                                "detect_leaks=0");
         }
-        entorno.push_back("WINEPREFIX=" + (m_carpeta.path() / "wine").string());
-        if (trazado) {
-            entorno.push_back(asan + "detect_leaks=0");
-        }
-        const fs::path salida = m_carpeta.path() / "salida.txt";
-        posix_spawn_file_actions_t acciones;
-        posix_spawn_file_actions_init(&acciones);
-        posix_spawn_file_actions_addopen(&acciones, STDOUT_FILENO, salida.c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_adddup2(&acciones, STDOUT_FILENO, STDERR_FILENO);
-        posix_spawn_file_actions_addopen(&acciones, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-        std::vector<char*> argv;
-        for (const std::string& a : args) {
-            argv.push_back(const_cast<char*>(a.c_str()));
-        }
-        argv.push_back(nullptr);
-        std::vector<char*> envp;
-        for (std::string& e : entorno) {
-            envp.push_back(e.data());
-        }
-        envp.push_back(nullptr);
-        pid_t pid = -1;
-        const int error = posix_spawn(&pid, argv[0], &acciones, nullptr, argv.data(), envp.data());
-        posix_spawn_file_actions_destroy(&acciones);
-        Salida s;
-        if (error != 0) {
-            s.texto = "posix_spawn: " + std::to_string(error);
-            return s;
-        }
-        int estado = 0;
-        ::waitpid(pid, &estado, 0);
-        s.matada = WIFSIGNALED(estado) && WTERMSIG(estado) == SIGKILL;
-        s.estado = WIFEXITED(estado) ? WEXITSTATUS(estado) : -1;
-        s.texto = prueba::leerArchivo(salida);
-        return s;
+        return prueba::ejecutar(
+            {.argumentos = args, .variables = variables, .salidas = prueba::Salidas::Juntas});
     }
 
     Salida importar(const std::vector<std::string>& strace = {}) {
@@ -198,10 +146,11 @@ protected:
     // A normal run after the killed one completes and leaves only the document and its result.
     void comprobarLaSiguiente() {
         const Salida siguiente = importar();
-        EXPECT_EQ(siguiente.estado, 0) << siguiente.texto;
-        EXPECT_EQ(siguiente.texto, "Proceso finalizado\n");
+        EXPECT_EQ(siguiente.estado, 0) << siguiente.salida;
+        EXPECT_EQ(siguiente.salida, "Proceso finalizado\n");
         EXPECT_EQ(sinFecha(prueba::leerArchivo(m_resultado)), m_limpio);
-        EXPECT_EQ(nombresEn(m_documentos), (std::set<std::string>{"ejemplo.xml", kResultado}));
+        EXPECT_EQ(prueba::nombresEn(m_documentos),
+                  (std::set<std::string>{"ejemplo.xml", kResultado}));
     }
 
     // Kills the import at call N of FAMILY, then checks both runs. True when it was killed.
@@ -213,10 +162,10 @@ protected:
         const Salida matada =
             importar({"-e", "trace=" + familia, "-e",
                       "inject=" + familia + ":signal=KILL:when=" + std::to_string(n)});
-        EXPECT_TRUE(matada.matada || matada.estado == 0) << matada.texto;
+        EXPECT_TRUE(matada.senal == SIGKILL || matada.estado == 0) << matada.salida;
         comprobarTrasLaMatada();
         comprobarLaSiguiente();
-        return matada.matada;
+        return matada.senal == SIGKILL;
     }
 
     // How many times a normal run makes the calls of FAMILY.
@@ -224,7 +173,7 @@ protected:
         const fs::path traza = m_carpeta.path() / "traza.txt";
         const Salida s = ejecutar({kStrace, "-f", "-qq", "-o", traza.string(), "-e",
                                    "trace=" + familia, m_cli, "importar", m_elegido.string()});
-        EXPECT_EQ(s.estado, 0) << s.texto;
+        EXPECT_EQ(s.estado, 0) << s.salida;
         return static_cast<int>(lineasDe(prueba::leerArchivo(traza)).size());
     }
 
@@ -276,7 +225,7 @@ TEST_F(ImportacionInterrumpida, ElResultadoLlegaAlDiscoAntesYDespuesDelRenombrad
     const Salida s = ejecutar({kStrace, "-f", "-qq", "-y", "-o", traza.string(), "-e",
                                "trace=fsync,fdatasync,rename,renameat,renameat2,write,pwrite64",
                                m_cli, "importar", m_elegido.string()});
-    ASSERT_EQ(s.estado, 0) << s.texto;
+    ASSERT_EQ(s.estado, 0) << s.salida;
     // strace -y names each descriptor: the temporary (unnamed, "#…", or named) lies in the
     // documents' folder; the folder's own descriptor is the folder.
     const std::vector<std::string> lineas = lineasDe(prueba::leerArchivo(traza));
@@ -321,18 +270,19 @@ TEST_F(ImportacionInterrumpida, UnVolcadoQueFallaEsUnGuardadoFallido) {
         const Salida s = importar({"-e", "trace=fsync", "-e",
                                    "inject=fsync:error=EIO:when=" + std::to_string(caso.cual)});
         EXPECT_NE(s.estado, 0);
-        EXPECT_NE(s.texto.find("No se puede guardar el archivo '" + m_resultado.string() +
-                               "': error de entrada/salida"),
+        EXPECT_NE(s.salida.find("No se puede guardar el archivo '" + m_resultado.string() +
+                                "': error de entrada/salida"),
                   std::string::npos)
-            << s.texto;
-        EXPECT_EQ(s.texto.find("Proceso finalizado"), std::string::npos);
+            << s.salida;
+        EXPECT_EQ(s.salida.find("Proceso finalizado"), std::string::npos);
         const std::string ahora = prueba::leerArchivo(m_resultado);
         if (caso.sustituido) {
             EXPECT_EQ(sinFecha(ahora), m_limpio);
         } else {
             EXPECT_EQ(ahora, kAnterior);
         }
-        EXPECT_EQ(nombresEn(m_documentos), (std::set<std::string>{"ejemplo.xml", kResultado}));
+        EXPECT_EQ(prueba::nombresEn(m_documentos),
+                  (std::set<std::string>{"ejemplo.xml", kResultado}));
     }
 }
 

@@ -4,15 +4,18 @@
 
 #include <regex>
 
-#include "FakePort.h"
 #include "Fixtures.h"
 #include "formats/ExchangeDocument.h"
 #include "formats/WorkTables.h"
 #include "import/ImportRun.h"
 #include "import/ProfesoresCompletos.h"
 #include "platform/Error.h"
+#include "platform/FileLock.h"
+#include "platform/Paths.h"
 #include "run/Session.h"
 #include "dbase/Table.h"
+#include "support/Proceso.h"
+#include "support/PuertoGrabador.h"
 
 namespace qv {
 namespace {
@@ -81,11 +84,10 @@ protected:
 
     // What every run leaves, whichever way it ended.
     void comprobarQueLoDejaTodoCerrado() {
-        for (const Table* t :
-             {&m_session.wwTableSoluc, &m_session.wwTableGrupos, &m_session.wwTableCursos,
-              &m_session.wwTableProfesor, &m_session.wwTableAulas, &m_session.wwTableNomAsg,
-              &m_session.wwTableNomAsg_2, &m_session.wwTableTramos, &m_session.wwTableAsig}) {
-            EXPECT_FALSE(t->active()) << t->objectName();
+        for (const char* tabla :
+             {"SOLUC.DBF", "GRUPOST.DBF", "CURSOST.DBF", "PROFT.DBF", "AULAT.DBF", "ASIGNOMT.DBF",
+              "ASIGNOMT2.DBF", "DIASHORAST.DBF", "ASIGT.DBF"}) {
+            EXPECT_FALSE(isFileLocked(findFile(carpeta(), tabla))) << tabla;
         }
         EXPECT_FALSE(m_port.cursorDeEspera());
     }
@@ -95,7 +97,7 @@ protected:
     fs::path m_documentos = m_otra.path() / "Mis datos";
     fs::path m_elegido = m_documentos / "horario.xml";
     Session m_session{m_carpeta.path(), m_carpeta.path()};
-    prueba::FakePort m_port;
+    prueba::PuertoGrabador m_port;
 };
 
 TEST_F(Importacion, SinArchivo) {
@@ -126,7 +128,8 @@ TEST_F(Importacion, CompletaYEscribeElDocumento) {
     EXPECT_EQ(prueba::leerArchivo(m_elegido), kDocumento);
 
     ASSERT_TRUE(fs::exists(salida()));
-    EXPECT_EQ(prueba::ejecutar("xmllint --noout '" + salida().string() + "'"), 0);
+    EXPECT_EQ(prueba::ejecutar({.argumentos = {"xmllint", "--noout", salida().string()}}).estado,
+              0);
 
     const std::string bytes = prueba::leerArchivo(salida());
     EXPECT_EQ(bytes.rfind("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>", 0), 0u) << bytes;

@@ -6,7 +6,7 @@
 #include "Fixtures.h"
 #include "import/PrimeraFilaPorClave.h"
 #include "platform/Error.h"
-#include "dbase/Table.h"
+#include "dbase/TableReader.h"
 
 namespace qv {
 namespace {
@@ -52,43 +52,50 @@ protected:
         cambiarFila(archivo, 0, 0, "*");
         cambiarFila(archivo, 7, 1 + 3, std::string(1, '\0'));      // K1 "LEN\0"
         cambiarFila(archivo, 7, 1 + 4 + 2, std::string(4, '\0'));  // K2 "1B\0\0\0\0"
-        m_tabla.open(OpenMode::Shared);
-        m_comparada.open(OpenMode::Shared);
+        m_tabla.emplace(m_carpeta.path(), "CLAVES.DBF", OpenMode::Shared);
+        m_comparada.emplace(m_carpeta.path(), "CLAVES.DBF", OpenMode::Shared);
     }
 
     // The scan the lookups replace: from the first row, every field's text equal to its value.
     std::string escanear(const std::vector<std::string>& campos,
                          const std::vector<std::string>& valores) {
-        for (m_comparada.first(); !m_comparada.eof(); m_comparada.next()) {
+        for (int fila = 0; fila < m_comparada->rowCount(); ++fila) {
             bool iguales = true;
             for (std::size_t i = 0; i < campos.size() && iguales; ++i) {
-                iguales = m_comparada.asString(campos[i]) == valores[i];
+                iguales = m_comparada->asString(fila, campos[i]) == valores[i];
             }
             if (iguales) {
-                return m_comparada.asString("ID");
+                return m_comparada->asString(fila, "ID");
             }
         }
         return "(ninguna)";
     }
 
+    // The search the lookups replace: from the first row, every field matching its value.
     std::string localizarEnLaTabla(const std::vector<std::string>& valores) {
-        return m_comparada.locate("K1;K2", valores) ? m_comparada.asString("ID") : "(ninguna)";
+        for (int fila = 0; fila < m_comparada->rowCount(); ++fila) {
+            if (m_comparada->matches(fila, m_comparada->field("K1"), valores[0]) &&
+                m_comparada->matches(fila, m_comparada->field("K2"), valores[1])) {
+                return m_comparada->asString(fila, "ID");
+            }
+        }
+        return "(ninguna)";
     }
 
-    std::string respuesta(bool encontrada) {
-        return encontrada ? m_tabla.asString("ID") : "(ninguna)";
+    std::string respuesta(std::optional<int> fila) {
+        return fila ? m_tabla->asString(*fila, "ID") : "(ninguna)";
     }
 
     prueba::CarpetaTemporal m_carpeta;
-    Table m_tabla{m_carpeta.path(), "CLAVES.DBF"};
-    Table m_comparada{m_carpeta.path(), "CLAVES.DBF"};
+    std::optional<TableReader> m_tabla;
+    std::optional<TableReader> m_comparada;
 };
 
 struct Pregunta {
     std::string k1;
     std::string k2;
     std::string porEscaneo;  // what the scan answers
-    std::string porLocate;   // what Table::locate answers
+    std::string porLocate;   // what a search by TableReader::matches answers
 };
 
 const Pregunta kPreguntas[] = {
@@ -110,7 +117,7 @@ const Pregunta kPreguntas[] = {
 };
 
 TEST_F(Claves, ElMapaContestaComoElEscaneoYComoLocate) {
-    PrimeraFilaPorClave porDosCampos(m_tabla, {"K1", "K2"});
+    PrimeraFilaPorClave porDosCampos(*m_tabla, {"K1", "K2"});
     for (const Pregunta& p : kPreguntas) {
         SCOPED_TRACE("'" + p.k1 + "' '" + p.k2 + "'");
         ASSERT_EQ(escanear({"K1", "K2"}, {p.k1, p.k2}), p.porEscaneo);
@@ -120,33 +127,27 @@ TEST_F(Claves, ElMapaContestaComoElEscaneoYComoLocate) {
     }
 }
 
-TEST_F(Claves, UnSoloCampoYLaFilaQuedaComoLaDejaElEscaneo) {
-    PrimeraFilaPorClave porK1(m_tabla, {"K1"});
+TEST_F(Claves, UnSoloCampoYLaFilaDelEscaneo) {
+    PrimeraFilaPorClave porK1(*m_tabla, {"K1"});
     for (const std::string k1 : {"MAT", "mat", "LEN", "", "MA", "XX", "MAT "}) {
         SCOPED_TRACE("'" + k1 + "'");
         const std::string esperada = escanear({"K1"}, {k1});
-        const bool encontrada = porK1.buscar({k1});
-        EXPECT_EQ(respuesta(encontrada), esperada);
-        // Found: the row is current; not found: the table is at its end, as after the scan.
-        EXPECT_EQ(m_tabla.eof(), !encontrada);
-        if (encontrada) {
-            EXPECT_EQ(m_tabla.recNo(), m_comparada.recNo());
-        }
+        const std::optional<int> fila = porK1.buscar({k1});
+        EXPECT_EQ(respuesta(fila), esperada);
     }
 }
 
 TEST_F(Claves, UnCampoQueNoExisteEsElErrorDeLaTabla) {
-    PrimeraFilaPorClave mal(m_tabla, {"K1", "NOHAY"});
+    PrimeraFilaPorClave mal(*m_tabla, {"K1", "NOHAY"});
     EXPECT_THROW(mal.buscar({"MAT", "x"}), TableError);
-    PrimeraFilaPorClave malLocate(m_tabla, {"NOHAY"});
+    PrimeraFilaPorClave malLocate(*m_tabla, {"NOHAY"});
     EXPECT_THROW(malLocate.localizar({"x"}), TableError);
 }
 
 TEST(ClavesTablaVacia, NadaQueEncontrarYNingunCampoLeido) {
     prueba::CarpetaTemporal carpeta;
     prueba::crearTabla(carpeta.path(), kTabla, {});
-    Table tabla(carpeta.path(), "CLAVES.DBF");
-    tabla.open(OpenMode::Shared);
+    const TableReader tabla(carpeta.path(), "CLAVES.DBF", OpenMode::Shared);
     PrimeraFilaPorClave mapa(tabla, {"K1", "K2"});
     EXPECT_FALSE(mapa.buscar({"", ""}));
     EXPECT_FALSE(mapa.localizar({"", ""}));
@@ -165,42 +166,42 @@ protected:
             {"O'B", 3, 3, "FIS", "2A", "r9", "A1"}, {"AB", 4, 4, "", "", "", ""},
         };
         prueba::escribirSoluc(m_carpeta.path() / "SOLUC.DBF", filas);
-        m_soluc.open(OpenMode::Shared);
-        m_comparada.open(OpenMode::Shared);
+        m_soluc.emplace(m_carpeta.path(), "SOLUC.DBF", OpenMode::Shared);
     }
 
+    // The rows a search of PROF for ABREV lets through, in file order.
     std::vector<std::string> porFiltro(const std::string& abrev) {
-        m_comparada.setFiltered(false);
-        m_comparada.setFilter(filtroProfesor(abrev));
-        m_comparada.setFiltered(true);
         std::vector<std::string> filas;
-        for (m_comparada.first(); !m_comparada.eof(); m_comparada.next()) {
-            filas.push_back(m_comparada.asString("TAREA") + "/" + m_comparada.asString("DIA"));
+        for (int fila = 0; fila < m_soluc->rowCount(); ++fila) {
+            if (m_soluc->matches(fila, m_soluc->field("PROF"), abrev)) {
+                filas.push_back(m_soluc->asString(fila, "TAREA") + "/" +
+                                m_soluc->asString(fila, "DIA"));
+            }
         }
         return filas;
     }
 
     prueba::CarpetaTemporal m_carpeta;
-    Table m_soluc{m_carpeta.path(), "SOLUC.DBF"};
-    Table m_comparada{m_carpeta.path(), "SOLUC.DBF"};
+    std::optional<TableReader> m_soluc;
 };
 
 TEST_F(SolucPorProfesor, LasMismasFilasEnElMismoOrdenQueElFiltro) {
-    FilasPorProfesor grupos(m_soluc);
+    FilasPorProfesor grupos(*m_soluc);
     for (const std::string abrev :
          {"AB", "ab", "O'B", "", " AB", "ABCD", "AB  ", "ABCDE", "ABCD ", "ZZ", "AB"}) {
         SCOPED_TRACE("'" + abrev + "'");
-        grupos.seleccionar(abrev);
         std::vector<std::string> filas;
-        grupos.recorrer(
-            [&] { filas.push_back(m_soluc.asString("TAREA") + "/" + m_soluc.asString("DIA")); });
+        for (int fila : grupos.seleccionar(abrev)) {
+            filas.push_back(m_soluc->asString(fila, "TAREA") + "/" +
+                            m_soluc->asString(fila, "DIA"));
+        }
         EXPECT_EQ(filas, porFiltro(abrev));
     }
     // The cases above are not all empty: the grouping is really compared.
     EXPECT_EQ(porFiltro("AB"), (std::vector<std::string>{"r1/1", "r3/0", "r7/3", "/4"}));
 }
 
-// A PROF that is a number compares as a number ("012" selects 12): the filter itself serves it.
+// A PROF that is a number compares as a number ("012" selects 12): searched row by row.
 TEST(SolucProfNumerico, LasFilasDelFiltroNumerico) {
     prueba::CarpetaTemporal carpeta;
     const TableSchema esquema{"SOLUC", {integerField("PROF"), textField("TAREA", 4)}, {}};
@@ -209,22 +210,19 @@ TEST(SolucProfNumerico, LasFilasDelFiltroNumerico) {
                         {{"PROF", "7"}, {"TAREA", "b"}},
                         {{"PROF", "12"}, {"TAREA", "c"}},
                         {{"TAREA", "d"}}});
-    Table soluc(carpeta.path(), "SOLUC.DBF");
-    Table comparada(carpeta.path(), "SOLUC.DBF");
-    soluc.open(OpenMode::Shared);
-    comparada.open(OpenMode::Shared);
+    const TableReader soluc(carpeta.path(), "SOLUC.DBF", OpenMode::Shared);
     FilasPorProfesor grupos(soluc);
     for (const std::string abrev : {"12", "012", " 12", "7", "", "x"}) {
         SCOPED_TRACE("'" + abrev + "'");
-        grupos.seleccionar(abrev);
         std::string filas;
-        grupos.recorrer([&] { filas += soluc.asString("TAREA"); });
-        comparada.setFiltered(false);
-        comparada.setFilter(filtroProfesor(abrev));
-        comparada.setFiltered(true);
+        for (int fila : grupos.seleccionar(abrev)) {
+            filas += soluc.asString(fila, "TAREA");
+        }
         std::string esperadas;
-        for (comparada.first(); !comparada.eof(); comparada.next()) {
-            esperadas += comparada.asString("TAREA");
+        for (int fila = 0; fila < soluc.rowCount(); ++fila) {
+            if (soluc.matches(fila, soluc.field("PROF"), abrev)) {
+                esperadas += soluc.asString(fila, "TAREA");
+            }
         }
         EXPECT_EQ(filas, esperadas);
         if (abrev == "012") {
@@ -236,19 +234,10 @@ TEST(SolucProfNumerico, LasFilasDelFiltroNumerico) {
 TEST(SolucSinProf, ElErrorEsElDelFiltro) {
     prueba::CarpetaTemporal carpeta;
     prueba::crearTabla(carpeta.path(), kTabla, {{{"K1", "AB"}, {"ID", "x"}}});
-    Table tabla(carpeta.path(), "CLAVES.DBF");
-    tabla.open(OpenMode::Shared);
+    const TableReader tabla(carpeta.path(), "CLAVES.DBF", OpenMode::Shared);
     FilasPorProfesor grupos(tabla);
-    std::string esperado;
-    try {
-        Table otra(carpeta.path(), "CLAVES.DBF");
-        otra.open(OpenMode::Shared);
-        otra.setFilter(filtroProfesor("AB"));
-        otra.setFiltered(true);
-    } catch (const TableError& e) {
-        esperado = e.what();
-    }
-    ASSERT_FALSE(esperado.empty());
+    const std::string esperado = "No se encuentra el campo 'PROF' del filtro de la tabla " +
+                                 (carpeta.path() / "CLAVES.DBF").string();
     try {
         grupos.seleccionar("AB");
         FAIL() << "no error";

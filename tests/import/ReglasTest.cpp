@@ -98,11 +98,5 @@ TEST(FechaCabecera, FormatoCortoYHoraLarga) {
                                  std::regex(R"(\d\d/\d\d/\d{4} \d{1,2}:\d\d:\d\d)")));
 }
 
-TEST(FiltroProfesor, ComillasDobladas) {
-    EXPECT_EQ(filtroProfesor("ANA"), "PROF= 'ANA'");
-    EXPECT_EQ(filtroProfesor("O'B"), "PROF= 'O''B'");
-    EXPECT_EQ(filtroProfesor("''"), "PROF= ''''''");
-}
-
 }  // namespace
 }  // namespace qv

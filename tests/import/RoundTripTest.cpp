@@ -7,7 +7,6 @@
 #include <map>
 #include <set>
 
-#include "FakePort.h"
 #include "Fixtures.h"
 #include "export/ExportRun.h"
 #include "formats/ExchangeDocument.h"
@@ -16,7 +15,11 @@
 #include "run/Session.h"
 #include "platform/StartPlaces.h"
 #include "dbase/Table.h"
+#include "dbase/TableReader.h"
 #include "platform/Text.h"
+#include "support/Proceso.h"
+#include "support/PuertoGrabador.h"
+#include "support/VariableDeEntorno.h"
 
 namespace qv {
 namespace {
@@ -53,12 +56,10 @@ std::map<std::string, std::string> clavesDe(const XmlDocument& doc, const char* 
     return claves;
 }
 
+const std::string kCli = TM_BIN_DIR "/quorvane-cli";
+
 // Both runs through quorvane-cli, or in this process through a fake port.
 enum class Via { Cli, EnProceso };
-
-std::string entreComillas(const fs::path& p) {
-    return "'" + p.string() + "'";
-}
 
 class IdaYVuelta : public ::testing::TestWithParam<Via> {
 protected:
@@ -69,16 +70,13 @@ protected:
 
     void exportar() {
         if (GetParam() == Via::Cli) {
-            const std::string orden = entreComillas(fs::path(TM_BIN_DIR) / "quorvane-cli") +
-                                      " exportar " + entreComillas(m_elegido) +
-                                      " --plantilla 1 > " +
-                                      entreComillas(m_carpeta.path() / "exportar.txt");
-            ASSERT_EQ(prueba::ejecutar(orden), 0)
-                << prueba::leerArchivo(m_carpeta.path() / "exportar.txt");
+            const prueba::Salida s = prueba::ejecutar(
+                {.argumentos = {kCli, "exportar", m_elegido.string(), "--plantilla", "1"}});
+            ASSERT_EQ(s.estado, 0) << s.salida << s.errores;
             return;
         }
         Session session(m_trabajo, TM_BIN_DIR);
-        prueba::FakePort port;
+        prueba::PuertoGrabador port;
         port.archivo = m_elegido;
         port.plantilla = "1";
         BExportarClick(session, port);
@@ -129,15 +127,14 @@ protected:
             m_esperado.push_back(a);
         }
         // Duties: the activity's short code, no group, no task.
-        Table nomasg(m_trabajo, "ASIGNOMT.DBF");
-        nomasg.open(OpenMode::Shared);
-        for (nomasg.first(); !nomasg.eof(); nomasg.next()) {
-            if (nomasg.asBoolean("ESTAREA")) {
+        const TableReader nomasg(m_trabajo, "ASIGNOMT.DBF", OpenMode::Shared);
+        for (int fila = 0; fila < nomasg.rowCount(); ++fila) {
+            if (nomasg.asBoolean(fila, "ESTAREA")) {
                 const Hueco& h = huecos[lecciones.size() % huecos.size()];
                 lecciones.push_back({profesores[lecciones.size() % profesores.size()], h.dia,
-                                     h.hora, nomasg.asString("COD"), "", "", ""});
+                                     h.hora, nomasg.asString(fila, "COD"), "", "", ""});
                 m_esperado.push_back(
-                    {nomasg.asString("COD"), "", "", "", nomasg.asString("CODTAREA")});
+                    {nomasg.asString(fila, "COD"), "", "", "", nomasg.asString(fila, "CODTAREA")});
             }
         }
         return lecciones;
@@ -145,16 +142,14 @@ protected:
 
     void importar() {
         if (GetParam() == Via::Cli) {
-            const fs::path salida = m_carpeta.path() / "importar.txt";
-            const std::string orden = entreComillas(fs::path(TM_BIN_DIR) / "quorvane-cli") +
-                                      " importar " + entreComillas(m_elegido) + " > " +
-                                      entreComillas(salida);
-            ASSERT_EQ(prueba::ejecutar(orden), 0) << prueba::leerArchivo(salida);
-            EXPECT_EQ(prueba::leerArchivo(salida), "Proceso finalizado\n");
+            const prueba::Salida s =
+                prueba::ejecutar({.argumentos = {kCli, "importar", m_elegido.string()}});
+            ASSERT_EQ(s.estado, 0) << s.salida << s.errores;
+            EXPECT_EQ(s.salida, "Proceso finalizado\n");
             return;
         }
         Session session(m_trabajo, TM_BIN_DIR);
-        prueba::FakePort port;
+        prueba::PuertoGrabador port;
         port.archivo = m_elegido;
         BImportarClick(session, port);
         ASSERT_EQ(port.mensajes, std::vector<std::string>{"Proceso finalizado"});
@@ -162,7 +157,7 @@ protected:
     }
 
     prueba::CarpetaTemporal m_carpeta;
-    prueba::PrefijoWine m_wine{m_carpeta.path() / "wine"};
+    prueba::VariableDeEntorno m_wine{"WINEPREFIX", (m_carpeta.path() / "wine").string()};
     fs::path m_trabajo =
         startPlaces("quorvane", environmentOf(environ), executablePath()).workFolder;
     fs::path m_elegido = m_carpeta.path() / "ejemplo.xml";
@@ -178,7 +173,7 @@ TEST_P(IdaYVuelta, CadaActividadLlevaLasClavesDelDocumento) {
 
     const fs::path salida = m_carpeta.path() / "ResultadoVelkorejemplo.xml";
     ASSERT_TRUE(fs::exists(salida));
-    EXPECT_EQ(prueba::ejecutar("xmllint --noout '" + salida.string() + "'"), 0);
+    EXPECT_EQ(prueba::ejecutar({.argumentos = {"xmllint", "--noout", salida.string()}}).estado, 0);
 
     XmlDocument original;
     original.load(m_elegido);

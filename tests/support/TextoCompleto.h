@@ -1,49 +1,17 @@
 #pragma once
 
-#include <QFontDatabase>
-#include <QFontMetrics>
-#include <QLabel>
+#include <QString>
 #include <QStringList>
-#include <QWidget>
+
+class QWidget;
 
 namespace qv::prueba {
 
 // The labels of WINDOW whose text does not fit in them, each as "name: text (needed, has)".
-inline QStringList etiquetasCortadas(const QWidget& ventana) {
-    QStringList cortadas;
-    for (const QLabel* label : ventana.findChildren<QLabel*>()) {
-        if (label->text().isEmpty() || !label->isVisibleTo(&ventana)) {
-            continue;
-        }
-        const QRect caja = label->contentsRect();
-        const int lineas = label->wordWrap() ? Qt::TextWordWrap : Qt::TextSingleLine;
-        QRect necesita = QFontMetrics(label->font())
-                             .boundingRect(QRect(0, 0, caja.width(), 100000),
-                                           int(label->alignment()) | lineas, label->text());
-        if (label->wordWrap()) {
-            // The label's own measure of its wrapped lines.
-            necesita.setHeight(label->heightForWidth(label->width()) -
-                               (label->height() - caja.height()));
-        }
-        if (necesita.width() > caja.width() || necesita.height() > caja.height()) {
-            cortadas << QStringLiteral("%1: %2 (%3x%4 in %5x%6)")
-                            .arg(label->objectName(), label->text())
-                            .arg(necesita.width())
-                            .arg(necesita.height())
-                            .arg(caja.width())
-                            .arg(caja.height());
-        }
-    }
-    return cortadas;
-}
+QStringList etiquetasCortadas(const QWidget& ventana);
 
 // The least width of a window whose title bar shows TITULO whole: the title in the bold title
 // font, and room for the window icon and three title-bar buttons with their margins.
-inline int anchoParaTitulo(const QString& titulo) {
-    QFont letra = QFontDatabase::systemFont(QFontDatabase::TitleFont);
-    letra.setBold(true);
-    constexpr int kAdornos = 4 * 32 + 16;
-    return QFontMetrics(letra).horizontalAdvance(titulo) + kAdornos;
-}
+int anchoParaTitulo(const QString& titulo);
 
 }  // namespace qv::prueba

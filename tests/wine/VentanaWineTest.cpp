@@ -1,10 +1,6 @@
 // quorvane-ventana.exe under Wine, asked about the windows of a small Windows program: the X11
 // window of the top-level window and where the child panel's client area starts.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -14,8 +10,9 @@
 #include <vector>
 
 #include "platform/ChildProcess.h"
-#include "platform/FileDescriptor.h"
 #include "platform/WineWindow.h"
+#include "support/Herramientas.h"
+#include "support/Proceso.h"
 
 // Xlib after everything else: its macros (None, Bool, Status) clash with C++ headers.
 #include <X11/Xlib.h>
@@ -32,40 +29,14 @@ fs::path binary(const char* name) {
     return fs::path(TM_BIN_DIR) / name;
 }
 
-bool inPath(const std::string& program) {
-    return qv::runProgram({"sh", "-c", "command -v " + program}, 30s).exitStatus == 0;
-}
-
-// panel.exe running under wine (ctest gives the prefix); killed when the object goes.
+// panel.exe running under wine (ctest gives the prefix), and the handles it printed; killed
+// when the object goes.
 class HostProgram {
 public:
-    HostProgram() {
-        int ends[2];
-        if (::pipe(ends) != 0) {
-            return;
-        }
-        qv::FileDescriptor reading(ends[0]), writing(ends[1]);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, writing.get(), 1);
-        posix_spawn_file_actions_addclose(&actions, reading.get());
-        std::string wine = "wine", exe = binary("panel.exe").string();
-        char* argv[] = {wine.data(), exe.data(), nullptr};
-        if (::posix_spawnp(&m_pid, "wine", &actions, nullptr, argv, environ) != 0) {
-            m_pid = -1;
-        }
-        posix_spawn_file_actions_destroy(&actions);
-        writing.close();
-        m_output = readUntilBothHandles(reading.get());
-    }
-    ~HostProgram() {
-        if (m_pid > 0) {
-            ::kill(m_pid, SIGKILL);
-            ::waitpid(m_pid, nullptr, 0);
-        }
-    }
-    HostProgram(const HostProgram&) = delete;
-    HostProgram& operator=(const HostProgram&) = delete;
+    HostProgram()
+        : m_process({.argumentos = {"wine", binary("panel.exe").string()},
+                     .salidas = qv::prueba::Salidas::SoloSalida}),
+          m_output(m_process.leerHasta("raiz ")) {}
 
     // The handle printed after NAME ("panel", "raiz"), or 0.
     unsigned long handle(const std::string& name) const {
@@ -75,18 +46,7 @@ public:
     const std::string& output() const { return m_output; }
 
 private:
-    static std::string readUntilBothHandles(int fd) {
-        std::string out;
-        char buffer[256];
-        ssize_t n;
-        while (out.find("raiz ") == std::string::npos &&
-               (n = ::read(fd, buffer, sizeof buffer)) > 0) {
-            out.append(buffer, static_cast<std::size_t>(n));
-        }
-        return out;
-    }
-
-    pid_t m_pid = -1;
+    qv::prueba::ProcesoHijo m_process;
     std::string m_output;
 };
 
@@ -96,22 +56,19 @@ protected:
         std::string missing;
         if (std::getenv("DISPLAY") == nullptr || *std::getenv("DISPLAY") == '\0') {
             missing = "an X server (scripts/test.sh runs the tests under xvfb-run)";
-        } else if (!inPath("wine") || !inPath("wineboot")) {
+        } else if (!qv::prueba::enElPath("wine") || !qv::prueba::enElPath("wineboot")) {
             missing = "wine";
         } else if (!fs::exists(binary("quorvane-ventana.exe")) ||
                    !fs::exists(binary("panel.exe"))) {
             missing = "quorvane-ventana.exe or panel.exe (x86_64-w64-mingw32-gcc)";
         }
         if (!missing.empty()) {
-            if (std::getenv("CI") != nullptr) {
-                GTEST_FAIL() << missing << " is missing; CI must run the Wine tests";
-            }
-            GTEST_SKIP() << missing << " is missing";
+            return qv::prueba::faltaHerramienta(missing);
         }
         const fs::path prefix = std::getenv("WINEPREFIX");
         if (!fs::exists(prefix / "system.reg")) {
             fs::create_directories(prefix);
-            ASSERT_EQ(qv::runProgram({"wineboot", "-i"}, 600s).exitStatus, 0);
+            ASSERT_EQ(qv::prueba::ejecutar({.argumentos = {"wineboot", "-i"}}).estado, 0);
         }
         m_display = XOpenDisplay(nullptr);
         ASSERT_NE(m_display, nullptr);

@@ -7,21 +7,21 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <functional>
 #include <map>
 #include <optional>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
 #include "import/Fixtures.h"
 #include "dbase/Table.h"
 #include "xml/XmlDocument.h"
+#include "support/Espera.h"
+#include "support/Herramientas.h"
+#include "support/Proceso.h"
 #include "wine/EntornoWine.h"
 #include "wine/PantallaX.h"
 
@@ -48,17 +48,6 @@ const char* const kTablasExportadas[] = {
 std::string iniCon(const std::string& valor) {
     return "[Horario]\r\nCurso=2025-2026\r\n[Transformadores]\r\nTransformado=" + valor +
            "\r\nOrigen=Velkorin\r\n";
-}
-
-bool esperarA(const std::function<bool()>& condicion, int segundos) {
-    const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(segundos);
-    while (!condicion()) {
-        if (std::chrono::steady_clock::now() > limite) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return true;
 }
 
 // The name=value lines anfitrion.exe writes; a line without "=" is a name with no value.
@@ -127,10 +116,7 @@ protected:
     void SetUp() override {
         const std::string falta = queFalta();
         if (!falta.empty()) {
-            if (std::getenv("CI") != nullptr) {
-                GTEST_FAIL() << falta << " is missing; CI must run the Wine tests";
-            }
-            GTEST_SKIP() << falta << " is missing";
+            return faltaHerramienta(falta);
         }
         ASSERT_TRUE(m_pantalla.conectada()) << "no X server at DISPLAY";
         ASSERT_TRUE(prepararPrefijo(prefijo()));
@@ -186,22 +172,22 @@ protected:
         fs::remove_all(carpetaPrograma());
         fs::create_directories(carpetaPrograma());
         escribirArchivo(ini(), iniCon("7"));
-        const fs::path registro = m_carpeta.path() / "instalar.txt";
-        const std::string orden =
-            "env WINEPREFIX=" + comillas(prefijo().string()) + " " +
-            comillas((fs::path(TM_SOURCE_DIR) / "scripts" / "quorvane-wine").string()) +
-            " instalar --desde " + comillas(TM_BIN_DIR) + " " +
-            comillas(carpetaPrograma().string()) + " >" + comillas(registro.string()) + " 2>&1";
-        ASSERT_EQ(ejecutar(orden), 0) << leerArchivo(registro);
+        const Salida instalado = ejecutar(
+            {.argumentos = {(fs::path(TM_SOURCE_DIR) / "scripts" / "quorvane-wine").string(),
+                            "instalar", "--desde", TM_BIN_DIR, carpetaPrograma().string()},
+             .variables = {"WINEPREFIX=" + prefijo().string()},
+             .salidas = Salidas::Juntas});
+        ASSERT_EQ(instalado.estado, 0) << instalado.salida;
     }
 
     // anfitrion.exe started under Wine with WORD; returns once Quorvane runs.
     void arrancar(const std::string& palabra) {
         fs::remove(hechos());
         fs::remove(fin());
-        m_anfitrion.emplace(prefijo(), std::vector<std::string>{
-                                           "wine", anfitrionExe().string(), rutaWindows(hechos()),
-                                           kQuorvaneEnWindows, palabra, rutaWindows(fin())});
+        m_anfitrion.emplace(
+            Arranque{.argumentos = {"wine", anfitrionExe().string(), rutaWindows(hechos()),
+                                    kQuorvaneEnWindows, palabra, rutaWindows(fin())},
+                     .variables = variablesWine(prefijo())});
         ASSERT_TRUE(esperarA(
             [&] {
                 m_hechos = leerHechos(hechos());
@@ -284,7 +270,7 @@ protected:
     static void actuar(xcb_window_t ventana, const std::string& acciones) {
         const std::string orden = "xdotool windowfocus --sync " + std::to_string(ventana) + " " +
                                   acciones + " >/dev/null 2>&1";
-        ASSERT_EQ(ejecutar(orden), 0) << orden;
+        ASSERT_EQ(ejecutarEnShell(orden).estado, 0) << orden;
     }
 
     void elegirDocumento(const fs::path& archivo) const {
@@ -294,8 +280,8 @@ protected:
         // The list of completions the name field opens may take a Return of its own.
         const bool tomado = esperarA(
             [&] {
-                ejecutar("xdotool windowfocus --sync " + std::to_string(dialogo) +
-                         " key Return >/dev/null 2>&1");
+                ejecutarEnShell("xdotool windowfocus --sync " + std::to_string(dialogo) +
+                                " key Return");
                 return esperarA([&] { return !m_pantalla.visible(dialogo); }, 2);
             },
             10);
@@ -334,7 +320,7 @@ protected:
 
     CarpetaTemporal m_carpeta;
     PantallaX m_pantalla;
-    std::optional<ProcesoWine> m_anfitrion;
+    std::optional<ProcesoHijo> m_anfitrion;
     std::map<std::string, std::string> m_hechos;
     pid_t m_quorvane = 0;
 };

@@ -4,16 +4,16 @@
 // reaches the file it holds.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "hostile/HostileSupport.h"
 #include "import/Fixtures.h"
+#include "support/Espera.h"
+#include "support/Herramientas.h"
+#include "support/Instantanea.h"
+#include "support/Proceso.h"
 #include "wine/EntornoWine.h"
 
 namespace qv::prueba {
@@ -34,34 +34,11 @@ fs::path sostenerExe() {
     return fs::path(TM_BIN_DIR) / "sostener.exe";
 }
 
-struct Resultado {
-    int estado = -1;
-    std::string salida;
-    std::string errores;
-};
-
-// Runs a shell command line in the Wine environment; stdout and stderr go to files in CARPETA.
-Resultado ejecutarEnWine(const std::string& orden, const fs::path& carpeta) {
-    std::string linea = "cd " + comillas(carpeta.string()) + " && env";
-    for (const std::string& variable : entornoWine(prefijo())) {
-        if (variable.rfind("WINE", 0) == 0) {
-            linea += " " + comillas(variable);
-        }
-    }
-    const fs::path salida = carpeta / "salida.txt";
-    const fs::path errores = carpeta / "errores.txt";
-    linea += " " + orden + " >" + comillas(salida.string()) + " 2>" + comillas(errores.string()) +
-             " </dev/null";
-    Resultado r;
-    r.estado = ejecutar(linea);
-    r.salida = leerArchivo(salida);
-    r.errores = leerArchivo(errores);
-    return r;
-}
-
-Resultado cli(const std::string& argumentos, const fs::path& carpeta) {
-    return ejecutarEnWine(
-        comillas((fs::path(TM_BIN_DIR) / "quorvane-cli").string()) + " " + argumentos, carpeta);
+// quorvane-cli run to its end with ARGUMENTS in the Wine environment.
+Salida cli(const std::vector<std::string>& argumentos) {
+    std::vector<std::string> orden = {(fs::path(TM_BIN_DIR) / "quorvane-cli").string()};
+    orden.insert(orden.end(), argumentos.begin(), argumentos.end());
+    return ejecutar({.argumentos = orden, .variables = variablesWine(prefijo())});
 }
 
 bool terminaEn(const std::string& texto, const std::string& final) {
@@ -76,9 +53,10 @@ public:
         : m_listo(carpeta / "listo"), m_fin(carpeta / "fin") {
         fs::remove(m_listo);
         fs::remove(m_fin);
-        m_proceso.emplace(prefijo(), std::vector<std::string>{
-                                         "wine", sostenerExe().string(), modo, rutaWindows(archivo),
-                                         rutaWindows(m_listo), rutaWindows(m_fin)});
+        m_proceso.emplace(
+            Arranque{.argumentos = {"wine", sostenerExe().string(), modo, rutaWindows(archivo),
+                                    rutaWindows(m_listo), rutaWindows(m_fin)},
+                     .variables = variablesWine(prefijo())});
     }
     ~ProgramaWindows() { terminar(); }
     ProgramaWindows(const ProgramaWindows&) = delete;
@@ -86,14 +64,8 @@ public:
 
     // True once the program holds the file; false when it ended first or never got there.
     bool esperarListo() {
-        const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-        while (!fs::exists(m_listo)) {
-            if (m_proceso->terminado() || std::chrono::steady_clock::now() > limite) {
-                return false;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return true;
+        return esperarA([&] { return fs::exists(m_listo) || m_proceso->terminado(); }, 120) &&
+               fs::exists(m_listo);
     }
 
     // Tells the program to stop and answers its exit status (0: it wrote its mark and closed).
@@ -105,7 +77,7 @@ public:
 private:
     fs::path m_listo;
     fs::path m_fin;
-    std::optional<ProcesoWine> m_proceso;
+    std::optional<ProcesoHijo> m_proceso;
 };
 
 const char* const kModos[] = {"exclusivo", "denegar-escritura", "bloqueo"};
@@ -115,11 +87,7 @@ protected:
     void SetUp() override {
         const bool hayWine = enElPath("wine") && enElPath("wineboot");
         if (!hayWine || !fs::exists(sostenerExe())) {
-            const std::string falta = !hayWine ? "wine" : sostenerExe().string();
-            if (std::getenv("CI") != nullptr) {
-                GTEST_FAIL() << falta << " is missing; CI must run the Wine tests";
-            }
-            GTEST_SKIP() << falta << " is missing";
+            return faltaHerramienta(!hayWine ? "wine" : sostenerExe().string());
         }
         ASSERT_TRUE(prepararPrefijo(prefijo()));
     }
@@ -127,7 +95,7 @@ protected:
     // A fresh work folder made by an export of the sample document.
     void carpetaExportada() {
         fs::remove_all(trabajo());
-        const Resultado r = exportar();
+        const Salida r = exportar();
         ASSERT_EQ(r.estado, 0) << r.salida << r.errores;
         ASSERT_TRUE(fs::exists(trabajo() / "PROFT.DBF"));
     }
@@ -135,9 +103,7 @@ protected:
     static fs::path ejemplo() { return fs::path(TM_SOURCE_DIR) / "data" / "ejemplo.xml"; }
 
     // quorvane-cli exportar of the sample document.
-    Resultado exportar() {
-        return cli("exportar " + comillas(ejemplo().string()) + " --plantilla 1", m_carpeta.path());
-    }
+    Salida exportar() { return cli({"exportar", ejemplo().string(), "--plantilla", "1"}); }
 
     CarpetaTemporal m_carpeta;
 };
@@ -147,15 +113,15 @@ TEST_F(TablaRetenidaPorWine, LaExportacionNoReemplazaNada) {
         for (const char* tabla : {"PROFT.DBF", "ASIGT.DBF"}) {
             SCOPED_TRACE(std::string(modo) + " " + tabla);
             ASSERT_NO_FATAL_FAILURE(carpetaExportada());
-            const hostil::Instantanea antes = hostil::instantanea(trabajo());
+            const Instantanea antes = instantanea(trabajo());
             ProgramaWindows programa(modo, trabajo() / tabla, m_carpeta.path());
             ASSERT_TRUE(programa.esperarListo());
 
-            const Resultado r = exportar();
+            const Salida r = exportar();
             EXPECT_EQ(r.estado, 1);
             EXPECT_NE(r.errores.find((trabajo() / tabla).string()), std::string::npos) << r.errores;
             EXPECT_TRUE(terminaEn(r.errores, "está en uso por otro programa\n")) << r.errores;
-            EXPECT_TRUE(hostil::instantanea(trabajo()) == antes) << "work folder changed";
+            EXPECT_TRUE(instantanea(trabajo()) == antes) << "work folder changed";
 
             // The file the program held is still the one in the work folder.
             ASSERT_EQ(programa.terminar(), 0);
@@ -175,16 +141,16 @@ TEST_F(TablaRetenidaPorWine, LaImportacionNoLeeUnaSolucionAbierta) {
         ASSERT_NO_FATAL_FAILURE(carpetaExportada());
         const fs::path soluc = trabajo() / "SOLUC.DBF";
         escribirSoluc(soluc, {{"ANA", 1, 1, "MAT", "1A", "", "A1"}});
-        const hostil::Instantanea antes = hostil::instantanea(trabajo());
+        const Instantanea antes = instantanea(trabajo());
         ProgramaWindows programa(modo, soluc, m_carpeta.path());
         ASSERT_TRUE(programa.esperarListo());
 
-        const Resultado r = cli("importar " + comillas(documento.string()), m_carpeta.path());
+        const Salida r = cli({"importar", documento.string()});
         EXPECT_EQ(r.estado, 1);
         EXPECT_EQ(r.errores, "No se puede abrir la tabla " + soluc.string() +
                                  ": está en uso por otro programa\n");
         EXPECT_FALSE(fs::exists(resultado));
-        EXPECT_TRUE(hostil::instantanea(trabajo()) == antes) << "work folder changed";
+        EXPECT_TRUE(instantanea(trabajo()) == antes) << "work folder changed";
 
         ASSERT_EQ(programa.terminar(), 0);
         EXPECT_TRUE(leerArchivo(soluc) == antes.at("SOLUC.DBF") + kMarca)

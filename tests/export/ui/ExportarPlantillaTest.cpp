@@ -27,6 +27,8 @@
 #include "run/Session.h"
 #include "dbase/Table.h"
 #include "platform/Text.h"
+#include "support/CarpetaTemporal.h"
+#include "support/VariableDeEntorno.h"
 
 namespace fs = std::filesystem;
 
@@ -111,6 +113,8 @@ class ExportarPlantillaTest : public QObject {
     Q_OBJECT
 
 private:
+    std::optional<qv::prueba::CarpetaTemporal> m_temporal;
+    std::optional<qv::prueba::VariableDeEntorno> m_wine;
     fs::path m_raiz;
     std::unique_ptr<qv::Session> m_sesion;
     SinAcoplar m_acoplar;
@@ -152,10 +156,9 @@ private:
 
 private slots:
     void init() {
-        std::string patron = (fs::temp_directory_path() / "qv-plantilla-XXXXXX").string();
-        QVERIFY(mkdtemp(patron.data()) != nullptr);
-        m_raiz = patron;
-        qputenv("WINEPREFIX", QByteArray::fromStdString(m_raiz.string()));
+        m_temporal.emplace();
+        m_raiz = m_temporal->path();
+        m_wine.emplace("WINEPREFIX", m_raiz.string());
         fs::create_directories(m_raiz / "programa");
         fs::copy_file(fs::path(TM_BIN_DIR) / "NIVELCAN.DBF", m_raiz / "programa" / "NIVELCAN.DBF");
         // The document is written in the code page its declaration names.
@@ -164,8 +167,8 @@ private slots:
 
     void cleanup() {
         m_sesion.reset();
-        std::error_code ec;
-        fs::remove_all(m_raiz, ec);
+        m_wine.reset();
+        m_temporal.reset();
         QCOMPARE(QApplication::overrideCursor(), nullptr);
     }
 

@@ -4,14 +4,12 @@
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 #include <cstdlib>
@@ -23,6 +21,9 @@
 #include "platform/Error.h"
 #include "platform/ErrorText.h"
 #include "xml/XmlDocument.h"
+#include "support/CarpetaTemporal.h"
+#include "support/ContenidoDeArchivo.h"
+#include "support/DocumentoIntercambio.h"
 #include "support/TextoCompleto.h"
 
 namespace {
@@ -30,21 +31,19 @@ namespace {
 using Registro = QStringList;
 
 QByteArray documento(const QList<Registro>& jornadas, const QList<Registro>& tramos) {
-    auto grupo = [](const char* seq, const QList<Registro>& registros) {
-        QString xml = QStringLiteral("<grupo_datos seq=\"%1\">").arg(QLatin1String(seq));
-        for (const Registro& r : registros) {
-            xml += QStringLiteral("<grupo_datos seq=\"R\">");
+    auto registros = [](const QList<Registro>& lista) {
+        std::vector<std::vector<std::string>> utf8;
+        for (const Registro& r : lista) {
+            std::vector<std::string> datos;
             for (const QString& dato : r) {
-                xml +=
-                    QStringLiteral("<dato nombre_dato=\"X\">") + dato + QStringLiteral("</dato>");
+                datos.push_back(dato.toStdString());
             }
-            xml += QStringLiteral("</grupo_datos>");
+            utf8.push_back(datos);
         }
-        return xml + QStringLiteral("</grupo_datos>");
+        return utf8;
     };
-    return (QStringLiteral("<SERVICIO><BLOQUE_DATOS>") + grupo("JORNADAS_ESCOLARES", jornadas) +
-            grupo("TRAMOS_HORARIOS", tramos) + QStringLiteral("</BLOQUE_DATOS></SERVICIO>"))
-        .toUtf8();
+    return QByteArray::fromStdString(qv::prueba::documentoXml(
+        {{"JORNADAS_ESCOLARES", registros(jornadas)}, {"TRAMOS_HORARIOS", registros(tramos)}}));
 }
 
 const QList<Registro> dosJornadas = {
@@ -117,17 +116,13 @@ class PlantillasTest : public QObject {
     Q_OBJECT
 
 private:
-    QTemporaryDir m_carpeta;
+    qv::prueba::CarpetaTemporal m_carpeta;
     std::unique_ptr<qv::EntornoEspanol> m_espanol;
 
     QString escribir(const QByteArray& bytes, const QString& nombre = "documento.xml") {
-        const QString ruta = m_carpeta.filePath(nombre);
-        QFile archivo(ruta);
-        if (!archivo.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-            qFatal("cannot write %s", qPrintable(ruta));
-        }
-        archivo.write(bytes);
-        return ruta;
+        const std::filesystem::path ruta = m_carpeta / nombre.toStdString();
+        qv::prueba::escribirArchivo(ruta, bytes.toStdString());
+        return QString::fromStdString(ruta.string());
     }
 
     static std::filesystem::path ruta(const QString& r) { return r.toStdString(); }
@@ -154,10 +149,7 @@ private:
     }
 
 private slots:
-    void initTestCase() {
-        QVERIFY(m_carpeta.isValid());
-        m_espanol = std::make_unique<qv::EntornoEspanol>();
-    }
+    void initTestCase() { m_espanol = std::make_unique<qv::EntornoEspanol>(); }
     void cleanupTestCase() { m_espanol.reset(); }
 
     // Every label shows its whole text, the school day's name and dates included.
@@ -277,7 +269,7 @@ private slots:
         // The XML service's own text, with the full stop the error handler adds.
         std::string error;
         try {
-            qv::XmlDocument().load(ruta(m_carpeta.filePath("roto.xml")));
+            qv::XmlDocument().load(m_carpeta / "roto.xml");
         } catch (const qv::XmlError& e) {
             error = e.what();
         }

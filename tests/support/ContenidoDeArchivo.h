@@ -1,0 +1,16 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+// A whole file read or written at once, byte for byte.
+namespace qv::prueba {
+
+// The bytes of FILE; empty when it cannot be read.
+std::string leerArchivo(const std::filesystem::path& archivo);
+
+// Writes BYTES to FILE, replacing what it held.
+void escribirArchivo(const std::filesystem::path& archivo, std::string_view bytes);
+
+}  // namespace qv::prueba
