@@ -42,6 +42,7 @@ public:
     std::string chooseHourTemplate(const fs::path&) override { return "1"; }
     void completeTeacherData() override {}
     void closeMainWindow() override {}
+    void showReport(const qv::Informe&) override {}
     const std::string& ultimoMensaje() const { return m_ultimo; }
 
 private:

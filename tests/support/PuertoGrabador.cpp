@@ -41,6 +41,10 @@ void PuertoGrabador::completeTeacherData() {
     }
 }
 
+void PuertoGrabador::showReport(const Informe& informe) {
+    informes.push_back(informe.detalle());
+}
+
 void PuertoGrabador::closeMainWindow() {
     ++cierres;
 }

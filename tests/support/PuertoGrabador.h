@@ -39,6 +39,9 @@ public:
     std::string chooseHourTemplate(const std::filesystem::path& documentPath) override;
     void completeTeacherData() override;
     void closeMainWindow() override;
+    // Every report shown, as its details.
+    std::vector<std::string> informes;
+    void showReport(const Informe& informe) override;
 };
 
 // A port for an export run, which never asks for teacher data: the dialog fails the test.
