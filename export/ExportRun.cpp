@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "export/CarpetaProvisional.h"
+#include "export/ComprobacionExportacion.h"
 #include "export/ExportSteps.h"
 #include "export/TablasDeExportacion.h"
 #include "formats/ExchangeDocument.h"
@@ -13,8 +14,8 @@
 #include "platform/Error.h"
 #include "platform/Paths.h"
 #include "platform/StagedCommit.h"
-#include "run/WaitCursor.h"
 #include "platform/WorkFolderLock.h"
+#include "run/WaitCursor.h"
 
 namespace qv {
 
@@ -83,6 +84,7 @@ void BExportarClick(Session& session, UserPort& port) {
 
     session.DocumentoXML = loadExchangeDocument(session.ArchivoXML);
 
+    Informe informe;
     {
         WaitCursor waitCursor(port);
         ensureWorkFolder(session.carpetaTrabajo);
@@ -95,11 +97,15 @@ void BExportarClick(Session& session, UserPort& port) {
         CarpetaProvisional provisional(session.carpetaTrabajo);
         TablasDeExportacion nuevas(provisional.ruta(), dateOf(session.reloj()));
         runSteps(session, nuevas, port);
+        informe = comprobarExportacion(session, nuevas);
         nuevas.escribir();
         provisional.confirmar(archivosRetirados());
     }
 
     session.ResultadoTraspaso = 1;
+    if (!informe.vacio()) {
+        port.showReport(informe);
+    }
     port.showMessage("Proceso finalizado");
     if (session.ModoIntegrado == kModoIntegrado) {
         port.closeMainWindow();

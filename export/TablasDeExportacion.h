@@ -4,8 +4,8 @@
 #include <map>
 #include <string>
 
-#include "platform/CalendarDate.h"
 #include "dbase/TableWriter.h"
+#include "platform/CalendarDate.h"
 
 namespace qv {
 

@@ -48,6 +48,10 @@ std::string Registro::valorSinRecortar(int i) const {
     return utf8ToAnsi(dato(i).text());
 }
 
+std::string Registro::texto(int i) const {
+    return std::string(trimmedView(dato(i).text()));
+}
+
 std::vector<Registro> registrosDe(const XmlDocument& doc, std::string_view seq) {
     const XmlNodeList nodes = doc.selectNodes(
         "/SERVICIO/BLOQUE_DATOS/grupo_datos[@seq=" + xpathLiteral(seq) + "]/grupo_datos");

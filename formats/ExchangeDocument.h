@@ -25,6 +25,8 @@ public:
     std::string valor(int i) const;
     // Item I as read, untrimmed, in ANSI. A missing item reads as empty text.
     std::string valorSinRecortar(int i) const;
+    // Item I trimmed, in UTF-8 as the document holds it (what the school typed).
+    std::string texto(int i) const;
 
 private:
     XmlNode dato(int i) const { return m_node.childElement("dato", i); }

@@ -15,8 +15,7 @@ Informe::Hallazgo& Informe::hallazgo(const std::string& titulo, const std::strin
     return m_hallazgos.back();
 }
 
-void Informe::anotar(const std::string& titulo, const std::string& consecuencia,
-                     std::string caso) {
+void Informe::anotar(const std::string& titulo, const std::string& consecuencia, std::string caso) {
     hallazgo(titulo, consecuencia).casos.push_back(std::move(caso));
 }
 
