@@ -190,30 +190,23 @@ std::string slotsStartingTogether(const std::string& secondEnd) {
           {{"71", "1ª", "480", "540", "7"}, {"72", "1ªB", "480", secondEnd, "7"}}}});
 }
 
-// What the port saw when the report came.
-class ReportWatcher : public qv::prueba::PuertoGrabador {
-public:
-    explicit ReportWatcher(fs::path table) : m_table(std::move(table)) {}
-    void showReport(const qv::Informe& informe) override {
-        PuertoGrabador::showReport(informe);
-        messagesBefore = mensajes.size();
-        closedBefore = cierres;
-        cursorAtReport = cursorDeEspera();
-        tableInPlace = fs::is_regular_file(m_table);
-    }
-    std::size_t messagesBefore = 0;
-    int closedBefore = 0;
-    bool cursorAtReport = true;
+// What the port had seen when the report came.
+struct AtTheReport {
+    std::size_t messages = 99;
+    int closed = 99;
+    bool cursor = true;
     bool tableInPlace = false;
-
-private:
-    fs::path m_table;
 };
 
 TEST_F(ExportRun, ReportComesWithTheTablesInPlaceBeforeTheLastMessage) {
     for (const bool embedded : {false, true}) {
         SCOPED_TRACE(embedded ? "embedded" : "stand-alone");
-        ReportWatcher watcher(workFolder() / "DIASHORAST.DBF");
+        qv::prueba::PuertoGrabador watcher = qv::prueba::puertoDeExportacion();
+        AtTheReport seen;
+        watcher.alInformar = [&] {
+            seen = {watcher.mensajes.size(), watcher.cierres, watcher.cursorDeEspera(),
+                    fs::is_regular_file(workFolder() / "DIASHORAST.DBF")};
+        };
         watcher.archivo = writeDocument("doc.xml", slotsStartingTogether("510"));
         std::error_code ec;
         fs::remove_all(workFolder(), ec);
@@ -223,10 +216,10 @@ TEST_F(ExportRun, ReportComesWithTheTablesInPlaceBeforeTheLastMessage) {
                   std::vector<std::string>{"1 tramos horarios que empiezan a la misma hora: "
                                            "Velkorin les da la misma hora.\n"
                                            "  - '71' y '72' a las 08:00 (hora 1)\n"});
-        EXPECT_TRUE(watcher.tableInPlace);
-        EXPECT_FALSE(watcher.cursorAtReport);
-        EXPECT_EQ(watcher.messagesBefore, 0u);
-        EXPECT_EQ(watcher.closedBefore, 0);
+        EXPECT_TRUE(seen.tableInPlace);
+        EXPECT_FALSE(seen.cursor);
+        EXPECT_EQ(seen.messages, 0u);
+        EXPECT_EQ(seen.closed, 0);
         EXPECT_EQ(watcher.mensajes, std::vector<std::string>{"Proceso finalizado"});
         EXPECT_EQ(watcher.cierres, embedded ? 1 : 0);
     }

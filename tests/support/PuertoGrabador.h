@@ -17,6 +17,7 @@ public:
     std::optional<std::filesystem::path> archivo;  // the file dialog's choice; none: cancelled
     std::string plantilla;                         // the hour template chosen
     std::function<void()> alCompletarProfesores;   // what the teacher dialog does
+    std::function<void()> alInformar;              // what happens as a report is shown
 
     // What it was asked, in order.
     std::vector<std::string> mensajes;
