@@ -78,9 +78,11 @@ void ComprobacionImportacion::filasDeSoluc(Informe& informe) const {
         ++desconocidos[it->second].second;
     }
     for (const auto& [prof, filas] : desconocidos) {
+        std::string caso = "'";
+        caso += ansiToUtf8(prof);
+        caso += "': " + std::to_string(filas) + (filas == 1 ? " fila" : " filas");
         informe.anotar("profesores de SOLUC que PROFT no tiene", "sus clases no pasan al resultado",
-                       "'" + ansiToUtf8(prof) + "': " + std::to_string(filas) +
-                           (filas == 1 ? " fila" : " filas"));
+                       std::move(caso));
     }
     informe.contar("filas de SOLUC sin día (DIA 0)", "no pasan al resultado", sinDiaNinguno);
 }
@@ -90,11 +92,16 @@ void ComprobacionImportacion::abreviaturasCompartidas(Informe& informe) const {
     const int campoAbrev = proft.field("ABREV");
     ClavesCompartidas claves;
     for (int fila = 0; fila < proft.rowCount(); ++fila) {
-        claves.agregar(ansiToUtf8(abreviatura(proft, fila, campoAbrev)), profesor(fila));
+        claves.agregar(abreviatura(proft, fila, campoAbrev), static_cast<std::size_t>(fila));
     }
-    for (std::string& caso : claves.casos()) {
+    for (const ClavesCompartidas::Compartida& c : claves.compartidas()) {
+        std::vector<std::string> quienes;
+        for (const std::size_t fila : c.cosas) {
+            quienes.push_back(profesor(static_cast<int>(fila)));
+        }
         informe.anotar("profesores que comparten abreviatura en PROFT",
-                       "el resultado da a cada uno las clases de todos", std::move(caso));
+                       "el resultado da a cada uno las clases de todos",
+                       ClavesCompartidas::caso(ansiToUtf8(c.clave), quienes));
     }
 }
 

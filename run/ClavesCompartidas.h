@@ -7,21 +7,25 @@
 
 namespace qv {
 
-// Finds the keys that more than one thing was given: each thing is added with its key and how a
-// person recognises it, and each shared key becomes a report case "'KEY': one; other". UTF-8.
+// Finds the keys given to more than one thing: each thing is added by its number with its key,
+// and only the things of a shared key need a name, made when the report is written.
 class ClavesCompartidas {
 public:
-    void agregar(const std::string& clave, std::string quien);
+    struct Compartida {
+        std::string clave;
+        std::vector<std::size_t> cosas;  // in the order they were added
+    };
 
-    // One case per key given more than once, in the order of each key's first thing.
-    std::vector<std::string> casos() const;
+    void agregar(const std::string& clave, std::size_t cosa);
+
+    // Each key given more than once, in the order of its first thing.
+    std::vector<Compartida> compartidas() const;
+
+    // The report case of a shared key: "'KEY': one; other". UTF-8.
+    static std::string caso(const std::string& clave, const std::vector<std::string>& quienes);
 
 private:
-    struct Clave {
-        std::string clave;
-        std::vector<std::string> quienes;
-    };
-    std::vector<Clave> m_claves;
+    std::vector<Compartida> m_claves;
     std::unordered_map<std::string, std::size_t> m_indice;  // key -> its place in m_claves
 };
 
