@@ -21,7 +21,7 @@ CodigosPorNombre::CodigosPorNombre(const TableWriter& asignomt)
 }
 
 const std::string* CodigosPorNombre::buscar(const std::string& nombre) const {
-    const auto it = m_codigos.find(formaComparable(nombre.substr(0, m_ancho)));
+    const auto it = m_codigos.find(formaComparable(std::string_view(nombre).substr(0, m_ancho)));
     return it == m_codigos.end() ? nullptr : &it->second;
 }
 

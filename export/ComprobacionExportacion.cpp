@@ -296,7 +296,8 @@ private:
     // The code ASIGT takes is looked up by name; the subject's own is that of its ASIGNOMT2 row.
     void conCodigoDeOtra(const Leido& r) {
         const std::string& codigo = *codigos().buscar(r.valor(2));
-        const auto propio = codigoPropio().find(claveDeMateria(r.valor(1), r.valor(0)));
+        const auto propio =
+            codigoPropio().find(claveDeMateria(r.valor(1), r.valor(0), m_claveDeMateria));
         if (propio == codigoPropio().end() || propio->second == codigo) {
             return;
         }
@@ -486,11 +487,13 @@ private:
     }
 
     // ASIGNOMT2's code by subject and course key, and its first subject by code; first row wins.
-    static std::string claveDeMateria(const std::string& materia, const std::string& oferta) {
-        std::string clave = materia;
-        clave += '\0';
-        clave += oferta;
-        return clave;
+    // MATERIA and OFERTA as one key, in BUFFER (reused: one key per subject).
+    static const std::string& claveDeMateria(const std::string& materia, const std::string& oferta,
+                                             std::string& buffer) {
+        buffer.assign(materia);
+        buffer += '\0';
+        buffer += oferta;
+        return buffer;
     }
     const std::unordered_map<std::string, std::string>& codigoPropio() {
         leerAsignomt2();
@@ -508,9 +511,10 @@ private:
         const TableWriter& asignomt2 = tabla(tablas::ASIGNOMT2);
         for (std::size_t fila = 0; fila < asignomt2.rowCount(); ++fila) {
             const std::string cod = asignomt2.text(fila, "COD");
-            m_codigoPropio->emplace(claveDeMateria(asignomt2.text(fila, "MATERIA"),
-                                                   asignomt2.text(fila, "OFERTAMATRI")),
-                                    cod);
+            m_codigoPropio->emplace(
+                claveDeMateria(asignomt2.text(fila, "MATERIA"), asignomt2.text(fila, "OFERTAMATRI"),
+                               m_claveDeMateria),
+                cod);
             m_materiaDelCodigo.emplace(cod, asignomt2.text(fila, "MATERIA"));
         }
     }
@@ -530,6 +534,7 @@ private:
     std::optional<std::vector<const char*>> m_motivos;
     std::optional<std::unordered_set<std::string>> m_cursosConUnidades;
     std::optional<std::unordered_map<std::string, std::string>> m_codigoPropio;
+    std::string m_claveDeMateria;
     std::unordered_map<std::string, std::string> m_materiaDelCodigo;
     std::unordered_set<std::string> m_clavesVistas;
     std::unordered_set<std::string> m_nombresVistos;
