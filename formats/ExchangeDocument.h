@@ -36,7 +36,7 @@ private:
 };
 
 // /SERVICIO/BLOQUE_DATOS/grupo_datos[@seq="SEQ"]/grupo_datos, in document order; every record
-// (callers skip the ones that are not leible()).
+// (callers skip the ones that are not leible()). SEQ is not empty.
 std::vector<Registro> registrosDe(const XmlDocument& doc, std::string_view seq);
 
 // The data block, or a null node.

@@ -3,21 +3,19 @@
 namespace qv {
 
 void ClavesCompartidas::agregar(const std::string& clave, std::size_t cosa) {
-    const auto [it, nueva] = m_indice.emplace(clave, m_claves.size());
+    const auto [primera, nueva] = m_primera.emplace(clave, cosa);
     if (nueva) {
-        m_claves.push_back({clave, {}});
+        return;
     }
-    m_claves[it->second].cosas.push_back(cosa);
+    const auto [lugar, otraVez] = m_lugar.emplace(clave, m_compartidas.size());
+    if (otraVez) {
+        m_compartidas.push_back({clave, {primera->second}});
+    }
+    m_compartidas[lugar->second].cosas.push_back(cosa);
 }
 
 std::vector<ClavesCompartidas::Compartida> ClavesCompartidas::compartidas() const {
-    std::vector<Compartida> compartidas;
-    for (const Compartida& c : m_claves) {
-        if (c.cosas.size() > 1) {
-            compartidas.push_back(c);
-        }
-    }
-    return compartidas;
+    return m_compartidas;
 }
 
 std::string ClavesCompartidas::caso(const std::string& clave,

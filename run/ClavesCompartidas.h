@@ -18,15 +18,18 @@ public:
 
     void agregar(const std::string& clave, std::size_t cosa);
 
-    // Each key given more than once, in the order of its first thing.
+    // Each key given more than once, in the order in which it was first given again.
     std::vector<Compartida> compartidas() const;
 
     // The report case of a shared key: "'KEY': one; other". UTF-8.
     static std::string caso(const std::string& clave, const std::vector<std::string>& quienes);
 
 private:
-    std::vector<Compartida> m_claves;
-    std::unordered_map<std::string, std::size_t> m_indice;  // key -> its place in m_claves
+    // Each key's first thing; a key given again gets its place in m_compartidas, so a key given
+    // once costs no list.
+    std::unordered_map<std::string, std::size_t> m_primera;
+    std::unordered_map<std::string, std::size_t> m_lugar;
+    std::vector<Compartida> m_compartidas;
 };
 
 }  // namespace qv
