@@ -25,9 +25,10 @@ namespace {
 class Leido {
 public:
     explicit Leido(const Registro& r) : m_registro(r) {
-        m_valor.reserve(static_cast<std::size_t>(r.numDatos()));
-        for (int i = 0; i < r.numDatos(); ++i) {
-            const std::string crudo = r.node().childElement("dato", i).text();
+        const std::vector<XmlNode> datos = r.node().childElements("dato");
+        m_valor.reserve(datos.size());
+        for (const XmlNode& dato : datos) {
+            const std::string crudo = dato.text();
             const std::string_view texto = trimmedView(crudo);
             // ASCII, most of a document, is the same text in both encodings.
             if (std::all_of(texto.begin(), texto.end(),
