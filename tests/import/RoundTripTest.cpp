@@ -8,15 +8,15 @@
 #include <set>
 
 #include "Fixtures.h"
+#include "dbase/Table.h"
+#include "dbase/TableReader.h"
 #include "export/ExportRun.h"
 #include "formats/ExchangeDocument.h"
 #include "import/ImportRun.h"
 #include "platform/Paths.h"
-#include "run/Session.h"
 #include "platform/StartPlaces.h"
-#include "dbase/Table.h"
-#include "dbase/TableReader.h"
 #include "platform/Text.h"
+#include "run/Session.h"
 #include "support/Proceso.h"
 #include "support/PuertoGrabador.h"
 #include "support/VariableDeEntorno.h"
