@@ -59,6 +59,10 @@ void QtUserPort::completeTeacherData() {
     controlarProfesores(&m_mainWindow, m_carpetaTrabajo);
 }
 
+void QtUserPort::showReport(const Informe& informe) {
+    showMessage("ATENCIÓN\n" + informe.recuento());
+}
+
 void QtUserPort::closeMainWindow() {
     m_mainWindow.close();
 }

@@ -24,6 +24,7 @@ public:
     std::string chooseHourTemplate(const std::filesystem::path& documentPath) override;
     void completeTeacherData() override;
     void closeMainWindow() override;
+    void showReport(const Informe& informe) override;
 
 private:
     QWidget& m_mainWindow;

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -17,8 +18,14 @@
 #include "bench/DocumentoSintetico.h"
 #include "bench/Medicion.h"
 #include "bench/SolucSintetica.h"
+#include "export/ComprobacionExportacion.h"
 #include "export/ExportRun.h"
+#include "export/ExportSteps.h"
+#include "formats/ExchangeDocument.h"
+#include "import/ComprobacionImportacion.h"
 #include "import/ImportRun.h"
+#include "import/TablasImportacion.h"
+#include "platform/CalendarDate.h"
 #include "platform/Paths.h"
 #include "run/Session.h"
 #include "run/UserPort.h"
@@ -31,6 +38,7 @@ namespace {
 constexpr double kExportFrenteAParseo = 4.0;
 constexpr double kCrecimientoPorFila = 1.5;
 constexpr double kMemoriaFrenteADocumento = 20.0;
+constexpr double kInformeFrenteARun = 0.10;
 
 // Answers a run the way a person would: the given document, school day 1, nothing else asked.
 class PuertoDeMedida : public qv::UserPort {
@@ -42,6 +50,7 @@ public:
     std::string chooseHourTemplate(const fs::path&) override { return "1"; }
     void completeTeacherData() override {}
     void closeMainWindow() override {}
+    void showReport(const qv::Informe&) override {}
     const std::string& ultimoMensaje() const { return m_ultimo; }
 
 private:
@@ -101,6 +110,34 @@ double ejecutar(const fs::path& raiz, Run run) {
     return fin - inicio;
 }
 
+// The export's report alone: the seven steps into tables kept in memory, then the check timed.
+double informeDeExportacion(const fs::path& raiz) {
+    qv::Session session(raiz / "informe", qv::programFolder());
+    session.DocumentoXML = std::make_unique<qv::XmlDocument>();
+    qv::cargarDocumentoDeIntercambio(*session.DocumentoXML, documentoEn(raiz));
+    PuertoDeMedida port(documentoEn(raiz));
+    qv::TablasDeExportacion nuevas(session.carpetaTrabajo, qv::localToday());
+    qv::TraspasarMaterias(session, nuevas);
+    qv::TraspasarActividades(session, nuevas);
+    qv::TraspasarProfesores(session, nuevas);
+    qv::TraspasarAulas(session, nuevas);
+    qv::TraspasarCursosYGrupos(session, nuevas);
+    qv::TraspasarAsignaciones(session, nuevas);
+    qv::TraspasarJornadasYTramos(session, nuevas, port);
+    const double inicio = ahora();
+    const qv::Informe informe = qv::comprobarExportacion(session, nuevas);
+    return ahora() - inicio;
+}
+
+// The import's report alone over the work folder's tables: its pass over SOLUC and PROFT (what
+// the run adds per incomplete activity is one call noting it).
+double informeDeImportacion(const fs::path& raiz) {
+    const qv::TablasImportacion tablas(trabajoEn(raiz));
+    const double inicio = ahora();
+    const qv::Informe informe = qv::ComprobacionImportacion(tablas).informe();
+    return ahora() - inicio;
+}
+
 int hijo(const std::vector<std::string>& a) {
     if (a.size() != 3) {
         return 2;
@@ -131,6 +168,10 @@ int hijo(const std::vector<std::string>& a) {
     } else if (que == "importar") {
         segundos =
             ejecutar(raiz, [](qv::Session& s, qv::UserPort& p) { qv::BImportarClick(s, p); });
+    } else if (que == "informe-exportar") {
+        segundos = informeDeExportacion(raiz);
+    } else if (que == "informe-importar") {
+        segundos = informeDeImportacion(raiz);
     } else {
         return 2;
     }
@@ -147,6 +188,8 @@ struct Resultado {
     Medida parseo;
     Medida exportacion;
     Medida importacion;
+    Medida informeExportacion;
+    Medida informeImportacion;
 };
 
 // The fastest of VECES runs and the highest peak among them: the machine may be busy with
@@ -170,8 +213,10 @@ Resultado medir(const Tamano& t, const fs::path& carpeta, int veces) {
     r.bytesDocumento = fs::file_size(documentoEn(raiz));
     r.parseo = mejorDe(veces, {"--hijo", "parsear", t.nombre, raiz.string()});
     r.exportacion = mejorDe(veces, {"--hijo", "exportar", t.nombre, raiz.string()});
+    r.informeExportacion = mejorDe(veces, {"--hijo", "informe-exportar", t.nombre, raiz.string()});
     medirEnHijo({"--hijo", "soluc", t.nombre, raiz.string()});
     r.importacion = mejorDe(veces, {"--hijo", "importar", t.nombre, raiz.string()});
+    r.informeImportacion = mejorDe(veces, {"--hijo", "informe-importar", t.nombre, raiz.string()});
     r.bytesResultado = fs::file_size(raiz / "ResultadoVelkorsintetico.xml");
     return r;
 }
@@ -204,6 +249,15 @@ void imprimirTablas(const std::vector<Resultado>& resultados) {
                     r.tamano.nombre.c_str(), r.parseo.picoKiB / 1024.0,
                     r.exportacion.picoKiB / 1024.0, mib(expPropio), expPropio / r.bytesDocumento,
                     r.importacion.picoKiB / 1024.0, mib(impPropio), impPropio / r.bytesResultado);
+    }
+    std::printf("\n%-9s %9s %9s %9s %9s %9s %9s\n", "size", "export s", "report s", "report %",
+                "import s", "report s", "report %");
+    for (const Resultado& r : resultados) {
+        std::printf("%-9s %9.3f %9.4f %8.1f%% %9.3f %9.4f %8.1f%%\n", r.tamano.nombre.c_str(),
+                    r.exportacion.segundos, r.informeExportacion.segundos,
+                    100 * r.informeExportacion.segundos / r.exportacion.segundos,
+                    r.importacion.segundos, r.informeImportacion.segundos,
+                    100 * r.informeImportacion.segundos / r.importacion.segundos);
     }
 }
 
@@ -240,6 +294,16 @@ int informar(const std::vector<Resultado>& resultados, const Medida& base) {
             "  memory a run adds under %.0fx its document, %-8s: export %5.1fx, import %5.1fx  "
             "%s\n",
             kMemoriaFrenteADocumento, r.tamano.nombre.c_str(), exp, imp, cumple(bien));
+    }
+    for (const Resultado& r : resultados) {
+        const double exp = r.informeExportacion.segundos / r.exportacion.segundos;
+        const double imp = r.informeImportacion.segundos / r.importacion.segundos;
+        const bool bien = exp < kInformeFrenteARun && imp < kInformeFrenteARun;
+        todos = todos && bien;
+        std::printf(
+            "  integrity report under %.0f%% of its run, %-8s: export %4.1f%%, import "
+            "%4.1f%%  %s\n",
+            100 * kInformeFrenteARun, r.tamano.nombre.c_str(), 100 * exp, 100 * imp, cumple(bien));
     }
     return todos ? 0 : 1;
 }

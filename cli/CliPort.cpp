@@ -38,6 +38,10 @@ void CliPort::showMessage(const std::string& text) {
     m_out << text << '\n' << std::flush;
 }
 
+void CliPort::showReport(const Informe& informe) {
+    m_out << "ATENCIÓN\n" << informe.resumen() << std::flush;
+}
+
 std::string CliPort::chooseHourTemplate(const std::filesystem::path& documentPath) {
     std::string key;
     if (m_plantilla) {

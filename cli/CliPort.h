@@ -32,6 +32,8 @@ public:
     // Lists the teachers whose data is incomplete, "ABREV NOMBRE" a line.
     void completeTeacherData() override;
     void closeMainWindow() override { m_closed = true; }
+    // The report's summary, after a line "ATENCIÓN", on OUT.
+    void showReport(const Informe& informe) override;
 
     // The last message the run showed ("" when none).
     const std::string& lastMessage() const { return m_lastMessage; }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "export/CarpetaProvisional.h"
+#include "export/ComprobacionExportacion.h"
 #include "export/ExportSteps.h"
 #include "export/TablasDeExportacion.h"
 #include "formats/ExchangeDocument.h"
@@ -50,21 +51,14 @@ std::vector<std::string> archivosRetirados() {
     return nombres;
 }
 
-// Each table is written as soon as no later step reads it, so their rows are not all in memory
-// at once.
 void runSteps(Session& session, TablasDeExportacion& nuevas, UserPort& port) {
     TraspasarMaterias(session, nuevas);
     TraspasarActividades(session, nuevas);
-    nuevas.escribir(tablas::ASIGNOMT2);
     TraspasarProfesores(session, nuevas);
-    nuevas.escribir(tablas::PROFT);
     TraspasarAulas(session, nuevas);
-    nuevas.escribir(tablas::AULAT);
     TraspasarCursosYGrupos(session, nuevas);
-    nuevas.escribir(tablas::CURSOST);
     TraspasarAsignaciones(session, nuevas);
     TraspasarJornadasYTramos(session, nuevas, port);
-    nuevas.escribir();
 }
 
 }  // namespace
@@ -90,6 +84,7 @@ void BExportarClick(Session& session, UserPort& port) {
 
     session.DocumentoXML = loadExchangeDocument(session.ArchivoXML);
 
+    Informe informe;
     {
         WaitCursor waitCursor(port);
         ensureWorkFolder(session.carpetaTrabajo);
@@ -97,15 +92,21 @@ void BExportarClick(Session& session, UserPort& port) {
         // nor read a set half replaced.
         WorkFolderLock unaSolaVez(session.carpetaTrabajo);
         staged::recoverInterrupted(session.carpetaTrabajo);
-        // The tables are written into a folder of their own once all seven steps are done; the
-        // work folder changes only then, so a run that fails leaves it as it was.
+        // The tables are written into a folder of their own once all seven steps are done and
+        // the report has read them; the work folder changes only then, so a run that fails
+        // leaves it as it was.
         CarpetaProvisional provisional(session.carpetaTrabajo);
         TablasDeExportacion nuevas(provisional.ruta(), dateOf(session.reloj()));
         runSteps(session, nuevas, port);
+        informe = comprobarExportacion(session, nuevas);
+        nuevas.escribir();
         provisional.confirmar(archivosRetirados());
     }
 
     session.ResultadoTraspaso = 1;
+    if (!informe.vacio()) {
+        port.showReport(informe);
+    }
     port.showMessage("Proceso finalizado");
     if (session.ModoIntegrado == kModoIntegrado) {
         port.closeMainWindow();

@@ -28,11 +28,6 @@ TableWriter& TablasDeExportacion::tabla(const TableSchema& esquema) {
     return const_cast<TableWriter&>(std::as_const(*this).tabla(esquema));
 }
 
-void TablasDeExportacion::escribir(const TableSchema& esquema) {
-    tabla(esquema).commit();
-    m_tablas.erase(esquema.name);
-}
-
 void TablasDeExportacion::escribir() {
     for (const auto& [nombre, tabla] : m_tablas) {
         tabla.commit();

@@ -11,7 +11,7 @@ namespace qv {
 
 // The tables an export builds, kept in memory until the run writes them, so that a step that
 // needs what an earlier step made reads it from here, never back from a file. Each table is
-// written once, as soon as no later step needs it.
+// written once.
 class TablasDeExportacion {
 public:
     // The tables go to CARPETA, dated HOY.
@@ -23,10 +23,8 @@ public:
     TableWriter& tabla(const TableSchema& esquema);
     const TableWriter& tabla(const TableSchema& esquema) const;
 
-    // Writes the table of that schema as new files of the folder (the run's own staging folder)
-    // and lets its rows go: no later step may need it.
-    void escribir(const TableSchema& esquema);
-    // The same for every table not written yet.
+    // Writes every table as new files of the folder (the run's own staging folder) and lets
+    // their rows go.
     void escribir();
     // Writes every table in place of the folder's tables of those names (tests, tools).
     void reemplazar() const;

@@ -2,6 +2,7 @@
 #include <map>
 
 #include "export/ApoyoPasos.h"
+#include "export/CodigosPorNombre.h"
 #include "export/ExportSteps.h"
 #include "formats/WorkTables.h"
 #include "platform/Text.h"
@@ -9,22 +10,6 @@
 namespace qv {
 
 namespace {
-
-// Names compare upper-cased on a to z only and trimmed, so 'Matemáticas' and 'MATEMÁTICAS'
-// stay different.
-std::string formaComparable(std::string_view nombre) {
-    return trimmed(upperAZ(nombre));
-}
-
-// ASIGNOMT's codes by comparable name; the first row of each name wins, as a search from the
-// first row would, even when its code is empty.
-std::map<std::string, std::string> leerCodigos(const TableWriter& asignomt) {
-    std::map<std::string, std::string> codigos;
-    for (std::size_t fila = 0; fila < asignomt.rowCount(); ++fila) {
-        codigos.emplace(formaComparable(asignomt.text(fila, "NOMBRE")), asignomt.text(fila, "COD"));
-    }
-    return codigos;
-}
 
 struct Grupo {
     std::string abreviatura;
@@ -71,7 +56,7 @@ Carga cargaSemanal(const std::string& minutos) {
 
 void TraspasarAsignaciones(Session& session, TablasDeExportacion& nuevas) {
     TableWriter& asigt = nuevas.crear(tablas::ASIGT);
-    const std::map<std::string, std::string> codigos = leerCodigos(nuevas.tabla(tablas::ASIGNOMT));
+    const CodigosPorNombre codigos(nuevas.tabla(tablas::ASIGNOMT));
     const std::map<std::string, std::vector<Grupo>> grupos =
         leerGrupos(nuevas.tabla(tablas::GRUPOST));
 
@@ -84,8 +69,8 @@ void TraspasarAsignaciones(Session& session, TablasDeExportacion& nuevas) {
         const std::string nombre = registro.valor(2);
         const std::string minutos = registro.valor(4);
 
-        const auto codigo = codigos.find(formaComparable(nombre.substr(0, 40)));
-        if (codigo == codigos.end() || codigo->second.empty()) {
+        const std::string* codigo = codigos.buscar(nombre);
+        if (!codigo || codigo->empty()) {
             continue;
         }
         const auto delCurso = grupos.find(claveCurso);
@@ -96,7 +81,7 @@ void TraspasarAsignaciones(Session& session, TablasDeExportacion& nuevas) {
         const Carga carga = cargaSemanal(minutos);
         for (const Grupo& g : delCurso->second) {
             asigt.append();
-            asigt.setString("CASIG", codigo->second);
+            asigt.setString("CASIG", *codigo);
             asigt.setString("CGRUP", g.abreviatura);
             asigt.setString("CAULA", "");
             asigt.setString("TURNO", "");

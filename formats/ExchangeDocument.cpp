@@ -5,38 +5,6 @@
 
 namespace qv {
 
-namespace {
-
-// NAME as an XPath 1.0 string literal. XPath has no escapes: a name holding both kinds of
-// quote is spelled with concat().
-std::string xpathLiteral(std::string_view name) {
-    if (name.find('"') == std::string_view::npos) {
-        return "\"" + std::string(name) + "\"";
-    }
-    if (name.find('\'') == std::string_view::npos) {
-        return "'" + std::string(name) + "'";
-    }
-    std::string out = "concat(";
-    std::size_t start = 0;
-    while (start < name.size()) {
-        std::size_t quote = name.find('"', start);
-        if (quote == start) {
-            out += "'\"',";
-            ++start;
-            continue;
-        }
-        if (quote == std::string_view::npos) {
-            quote = name.size();
-        }
-        out += "\"" + std::string(name.substr(start, quote - start)) + "\",";
-        start = quote;
-    }
-    out.back() = ')';
-    return out;
-}
-
-}  // namespace
-
 // A record holds a handful of items: finding one by walking them costs less than keeping a list.
 Registro::Registro(XmlNode node) : m_node(node), m_numDatos(node.childElementCount("dato")) {}
 
@@ -48,13 +16,25 @@ std::string Registro::valorSinRecortar(int i) const {
     return utf8ToAnsi(dato(i).text());
 }
 
+std::string Registro::texto(int i) const {
+    return std::string(trimmedView(dato(i).text()));
+}
+
+// /SERVICIO/BLOQUE_DATOS/grupo_datos[@seq=SEQ]/grupo_datos, the last two steps walked: an XPath
+// sorts what it finds into document order, which on a large document costs more than the walk.
 std::vector<Registro> registrosDe(const XmlDocument& doc, std::string_view seq) {
-    const XmlNodeList nodes = doc.selectNodes(
-        "/SERVICIO/BLOQUE_DATOS/grupo_datos[@seq=" + xpathLiteral(seq) + "]/grupo_datos");
     std::vector<Registro> registros;
-    registros.reserve(static_cast<std::size_t>(nodes.length()));
-    for (const XmlNode& node : nodes) {
-        registros.emplace_back(node);
+    for (const XmlNode& bloque : doc.selectNodes("/SERVICIO/BLOQUE_DATOS")) {
+        for (const XmlNode& grupo : bloque.childElements("grupo_datos")) {
+            if (grupo.attribute("seq") != seq) {
+                continue;
+            }
+            const std::vector<XmlNode> hijos = grupo.childElements("grupo_datos");
+            registros.reserve(registros.size() + hijos.size());
+            for (const XmlNode& hijo : hijos) {
+                registros.emplace_back(hijo);
+            }
+        }
     }
     return registros;
 }

@@ -25,6 +25,8 @@ public:
     std::string valor(int i) const;
     // Item I as read, untrimmed, in ANSI. A missing item reads as empty text.
     std::string valorSinRecortar(int i) const;
+    // Item I trimmed, in UTF-8 as the document holds it (what the school typed).
+    std::string texto(int i) const;
 
 private:
     XmlNode dato(int i) const { return m_node.childElement("dato", i); }
@@ -34,7 +36,7 @@ private:
 };
 
 // /SERVICIO/BLOQUE_DATOS/grupo_datos[@seq="SEQ"]/grupo_datos, in document order; every record
-// (callers skip the ones that are not leible()).
+// (callers skip the ones that are not leible()). SEQ is not empty.
 std::vector<Registro> registrosDe(const XmlDocument& doc, std::string_view seq);
 
 // The data block, or a null node.

@@ -27,6 +27,7 @@ namespace {
 // the slots over the week run too.
 class FuzzPort : public qv::UserPort {
 public:
+    void showReport(const qv::Informe&) override {}
     std::optional<std::filesystem::path> chooseExchangeDocument() override { return {}; }
     void showMessage(const std::string&) override {}
     void setWaitCursor(bool) override {}

@@ -4,6 +4,7 @@
 
 #include "formats/ExchangeDocument.h"
 #include "formats/WorkTables.h"
+#include "import/ComprobacionImportacion.h"
 #include "import/FechaCabecera.h"
 #include "import/ProfesoresCompletos.h"
 #include "import/SolucCompleta.h"
@@ -12,8 +13,8 @@
 #include "platform/Error.h"
 #include "platform/Paths.h"
 #include "platform/StagedCommit.h"
-#include "run/WaitCursor.h"
 #include "platform/WorkFolderLock.h"
+#include "run/WaitCursor.h"
 #include "xml/XmlPartWriter.h"
 
 namespace qv {
@@ -121,12 +122,20 @@ void BImportarClick(Session& session, UserPort& port) {
     avisos.profesorCompleto = [&](XmlNode profesor) { salida->write(profesor); };
     // The teachers as the dialog left them.
     tablas->profesores.reread();
+    ComprobacionImportacion comprobacion(*tablas);
+    avisos.actividadIncompleta = [&](int fila, const ActividadIncompleta& falta) {
+        comprobacion.anotar(fila, falta);
+    };
     TraspasarHorarios(doc, bloque, *tablas, periodo, avisos);
+    const Informe informe = comprobacion.informe();
     tablas.reset();
     salida->finish();
 
     cursor.restore();
     session.ResultadoTraspaso = 1;
+    if (!informe.vacio()) {
+        port.showReport(informe);
+    }
     port.showMessage(kProcesoFinalizado);
     if (session.ModoIntegrado == kModoIntegrado) {
         port.closeMainWindow();

@@ -1,7 +1,7 @@
 #include "import/ProfesoresCompletos.h"
 
-#include "formats/WorkTables.h"
 #include "dbase/TableReader.h"
+#include "formats/WorkTables.h"
 #include "platform/Text.h"
 
 namespace qv {

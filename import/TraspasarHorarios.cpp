@@ -76,13 +76,13 @@ private:
         int m = 1;
         for (int leccion : lecciones) {
             if (soluc.asInteger(leccion, "DIA") != 0) {
-                escribirActividad(profesor, m++, leccion);
+                escribirActividad(profesor, m++, leccion, fila);
             }
         }
         return profesor;
     }
 
-    void escribirActividad(XmlNode profesor, int m, int leccion) {
+    void escribirActividad(XmlNode profesor, int m, int leccion, int filaProfesor) {
         const TableReader& soluc = m_t.soluc;
         XmlNode actividad = nuevoGrupo(m_doc, "ACTIVIDAD_" + std::to_string(m));
         profesor.appendChild(actividad);
@@ -139,6 +139,14 @@ private:
             tarea = kTareaPorDefecto;
         }
         agregarDato(m_doc, actividad, "X_ACTIVIDAD", tarea);
+
+        // A duty has no group, and so no subject, unit or course: only its slot can be missing.
+        const bool esClase = !isBlank(soluc.asString(leccion, "CODGRUPO"));
+        const ActividadIncompleta falta{esClase && isBlank(materia), esClase && isBlank(unidad),
+                                        esClase && isBlank(curso), isBlank(tramo.codigo)};
+        if (falta.alguna() && m_avisos.actividadIncompleta) {
+            m_avisos.actividadIncompleta(filaProfesor, falta);
+        }
     }
 
     // Every value stays empty when no DIASHORAST row carries the slot key.

@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+#include "run/Informe.h"
+
 namespace qv {
 
 // Everything a run asks of the person. The desktop program answers with Qt; the CLI and the
@@ -25,6 +27,10 @@ public:
     virtual void completeTeacherData() = 0;
     // Closes the main window (in the desktop program this ends it).
     virtual void closeMainWindow() = 0;
+    // The integrity report of a run that found something; called after the run and before its
+    // "Proceso finalizado". The desktop program shows it in one message box beginning
+    // "ATENCIÓN", the CLI prints it.
+    virtual void showReport(const Informe& informe) = 0;
 };
 
 }  // namespace qv

@@ -659,6 +659,16 @@ XmlNode XmlNode::childElement(std::string_view name, int index) const {
     return {};
 }
 
+std::vector<XmlNode> XmlNode::childElements(std::string_view name) const {
+    std::vector<XmlNode> hijos;
+    for (xmlNode* child = m_node ? m_node->children : nullptr; child; child = child->next) {
+        if (isChildNamed(child, name)) {
+            hijos.emplace_back(child);
+        }
+    }
+    return hijos;
+}
+
 XmlNode XmlNode::selectSingleNode(const std::string& xpath) const {
     return selectNodes(xpath).item(0);
 }

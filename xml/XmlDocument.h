@@ -42,6 +42,8 @@ public:
     // (null past the end).
     int childElementCount(std::string_view name) const;
     XmlNode childElement(std::string_view name, int index) const;
+    // All of them, in one walk.
+    std::vector<XmlNode> childElements(std::string_view name) const;
     // The first match of selectNodes, or a null node.
     XmlNode selectSingleNode(const std::string& xpath) const;
 

@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <string>
 
+#include "dbase/TableWriter.h"
+#include "platform/CalendarDate.h"
 #include "support/CarpetaTemporal.h"
 #include "support/ContenidoDeArchivo.h"
 #include "support/DocumentoIntercambio.h"
@@ -51,6 +53,8 @@ TEST_F(Cli, HelpExplainsBothRuns) {
     EXPECT_NE(o.salida.find("quorvane-cli exportar ARCHIVO.xml [--plantilla CLAVE]"),
               std::string::npos);
     EXPECT_NE(o.salida.find("quorvane-cli importar ARCHIVO.xml"), std::string::npos);
+    EXPECT_NE(o.salida.find("quorvane-cli comprobar ARCHIVO.xml [--plantilla CLAVE]"),
+              std::string::npos);
     EXPECT_TRUE(o.errores.empty());
 }
 
@@ -210,6 +214,148 @@ TEST_F(Cli, ImportWithoutItsTablesIsReported) {
     EXPECT_NE(noTables.estado, 0);
     EXPECT_EQ(noTables.salida.find("Proceso finalizado"), std::string::npos);
     EXPECT_FALSE(fs::exists(m_root / "ResultadoVelkordoc.xml"));
+}
+
+// comprobar: the export and, when there is a timetable, the import, each on copies in a
+// temporary folder of their own.
+class Comprobar : public Cli {
+protected:
+    void SetUp() override {
+        Cli::SetUp();
+        fs::create_directories(tmp());
+        fs::create_directories(m_root / "docs");
+    }
+
+    fs::path tmp() const { return m_root / "tmp"; }
+
+    // quorvane-cli comprobar ARGS with TMPDIR in the test folder; checks that neither the work
+    // folder nor the document's folder changed and that no temporary file stayed.
+    Salida comprobar(const std::string& args) {
+        const qv::prueba::Instantanea trabajo = qv::prueba::instantanea(workFolder());
+        const qv::prueba::Instantanea documentos = qv::prueba::instantanea(m_root / "docs");
+        const Salida o = run("comprobar " + args, fs::path(TM_BIN_DIR) / "quorvane-cli",
+                             "TMPDIR=" + qv::prueba::comillas(tmp().string()));
+        EXPECT_EQ(qv::prueba::diferencias(trabajo, qv::prueba::instantanea(workFolder())),
+                  std::vector<std::string>{});
+        EXPECT_EQ(qv::prueba::diferencias(documentos, qv::prueba::instantanea(m_root / "docs")),
+                  std::vector<std::string>{});
+        EXPECT_TRUE(fs::is_empty(tmp()));
+        return o;
+    }
+
+    // A timetable in the work folder: the tables of an export of DOCUMENT, and a SOLUC with one
+    // lesson of teacher PROF, or none when PROF is empty.
+    void timetable(const std::string& document, const std::string& prof) {
+        writeDocument("export.xml", document);
+        ASSERT_EQ(run("exportar export.xml").estado, 0);
+        const qv::TableSchema soluc{
+            "SOLUC",
+            {qv::textField("PROF", 4), qv::integerField("DIA"), qv::integerField("HORA"),
+             qv::textField("ASIG", 4), qv::textField("CODGRUPO", 4), qv::textField("TAREA", 12),
+             qv::textField("AULA", 4)},
+            {}};
+        qv::TableWriter tabla(workFolder() / "SOLUC.DBF", soluc, qv::localToday());
+        if (!prof.empty()) {
+            tabla.append();
+            tabla.setString("PROF", prof);
+            tabla.setInteger("DIA", 1);
+            tabla.setInteger("HORA", 1);
+        }
+        tabla.commit();
+    }
+};
+
+// Two slots of the school day start at 8:00.
+const std::string kSlotsTogether = qv::prueba::documentoXml(
+    {{"JORNADAS_ESCOLARES", {{"7", "Mañana", "15/09/2026", "22/06/2027"}}},
+     {"TRAMOS_HORARIOS", {{"71", "1ª", "480", "540", "7"}, {"72", "1ªB", "480", "510", "7"}}}});
+
+const char* const kSlotsReport =
+    "Exportación:\n"
+    "1 tramos horarios que empiezan a la misma hora: Velkorin les da la misma hora.\n"
+    "  - '71' y '72' a las 08:00 (hora 1)\n";
+
+TEST_F(Comprobar, WithoutATimetableOnlyTheExport) {
+    struct Caso {
+        const char* nombre;
+        std::string documento;
+        int estado;
+        std::string salida;
+    };
+    const Caso casos[] = {
+        {"nothing found", kOneSchoolDay, 0,
+         "Exportación: no se ha encontrado nada que señalar.\n"
+         "Importación: no hay horario que comprobar en la carpeta de trabajo (falta "
+         "SOLUC.DBF).\n"},
+        {"slots together", kSlotsTogether, 1,
+         std::string(kSlotsReport) +
+             "Importación: no hay horario que comprobar en la carpeta de trabajo (falta "
+             "SOLUC.DBF).\n"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        writeDocument("docs/doc.xml", c.documento);
+        const Salida o = comprobar("docs/doc.xml");
+        EXPECT_EQ(o.estado, c.estado) << o.errores;
+        EXPECT_EQ(o.salida, c.salida);
+        EXPECT_TRUE(o.errores.empty());
+        EXPECT_FALSE(fs::exists(workFolder()));
+    }
+}
+
+TEST_F(Comprobar, TheTimetableOfTheWorkFolderIsImportedOnACopy) {
+    struct Caso {
+        const char* nombre;
+        std::string prof;
+        int estado;
+        std::string importacion;
+    };
+    // The work folder's tables are an export without teachers.
+    const Caso casos[] = {
+        {"nothing found", "", 0, "Importación: no se ha encontrado nada que señalar.\n"},
+        {"a teacher PROFT lacks", "XYZ", 1,
+         "Importación:\n"
+         "1 profesores de SOLUC que PROFT no tiene: sus clases no pasan al resultado.\n"
+         "  - 'XYZ': 1 fila\n"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        std::error_code ec;
+        fs::remove_all(workFolder(), ec);
+        timetable(kOneSchoolDay, c.prof);
+        writeDocument("docs/doc.xml", kOneSchoolDay);
+        const Salida o = comprobar("docs/doc.xml");
+        EXPECT_EQ(o.estado, c.estado) << o.errores;
+        EXPECT_EQ(o.salida, "Exportación: no se ha encontrado nada que señalar.\n" + c.importacion);
+        EXPECT_FALSE(fs::exists(m_root / "docs" / "ResultadoVelkordoc.xml"));
+    }
+}
+
+TEST_F(Comprobar, ACheckThatCannotBeMadeEndsWithTwo) {
+    writeDocument("docs/roto.xml", "<SERVICIO>");
+    const struct {
+        const char* args;
+        const char* error;
+    } casos[] = {
+        {"docs/no-existe.xml", "No existe archivo\n"},
+        {"docs/roto.xml", "no es un documento XML válido"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.args);
+        const Salida o = comprobar(c.args);
+        EXPECT_EQ(o.estado, 2);
+        EXPECT_TRUE(o.salida.empty()) << o.salida;
+        EXPECT_NE(o.errores.find(c.error), std::string::npos) << o.errores;
+    }
+}
+
+TEST_F(Cli, ExportPrintsItsReportAndStillSucceeds) {
+    writeDocument("doc.xml", kSlotsTogether);
+    const Salida o = run("exportar doc.xml");
+    EXPECT_EQ(o.estado, 0) << o.errores;
+    EXPECT_EQ(o.salida,
+              "ATENCIÓN\n1 tramos horarios que empiezan a la misma hora: Velkorin les da la "
+              "misma hora.\n  - '71' y '72' a las 08:00 (hora 1)\nProceso finalizado\n");
 }
 
 }  // namespace

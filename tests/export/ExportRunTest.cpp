@@ -178,7 +178,57 @@ TEST_F(ExportRun, CompletedRunRebuildsTheTablesAndCreatesTheWorkFolder) {
         for (const char* table : kTables) {
             EXPECT_TRUE(fs::is_regular_file(workFolder() / table)) << table;
         }
+        EXPECT_TRUE(fresh.informes.empty());  // nothing to tell
     }
+}
+
+// Two slots of the school day start at 8:00: a finding of the integrity report.
+std::string slotsStartingTogether(const std::string& secondEnd) {
+    return qv::prueba::documentoXml(
+        {{"JORNADAS_ESCOLARES", {{"7", "Mañana", "15/09/2026", "22/06/2027"}}},
+         {"TRAMOS_HORARIOS",
+          {{"71", "1ª", "480", "540", "7"}, {"72", "1ªB", "480", secondEnd, "7"}}}});
+}
+
+// What the port had seen when the report came.
+struct AtTheReport {
+    std::size_t messages = 99;
+    int closed = 99;
+    bool cursor = true;
+    bool tableInPlace = false;
+};
+
+TEST_F(ExportRun, ReportComesWithTheTablesInPlaceBeforeTheLastMessage) {
+    for (const bool embedded : {false, true}) {
+        SCOPED_TRACE(embedded ? "embedded" : "stand-alone");
+        qv::prueba::PuertoGrabador watcher = qv::prueba::puertoDeExportacion();
+        AtTheReport seen;
+        watcher.alInformar = [&] {
+            seen = {watcher.mensajes.size(), watcher.cierres, watcher.cursorDeEspera(),
+                    fs::is_regular_file(workFolder() / "DIASHORAST.DBF")};
+        };
+        watcher.archivo = writeDocument("doc.xml", slotsStartingTogether("510"));
+        std::error_code ec;
+        fs::remove_all(workFolder(), ec);
+        session().ModoIntegrado = embedded ? 2 : 0;
+        qv::BExportarClick(session(), watcher);
+        EXPECT_EQ(watcher.informes,
+                  std::vector<std::string>{"1 tramos horarios que empiezan a la misma hora: "
+                                           "Velkorin les da la misma hora.\n"
+                                           "  - '71' y '72' a las 08:00 (hora 1)\n"});
+        EXPECT_TRUE(seen.tableInPlace);
+        EXPECT_FALSE(seen.cursor);
+        EXPECT_EQ(seen.messages, 0u);
+        EXPECT_EQ(seen.closed, 0);
+        EXPECT_EQ(watcher.mensajes, std::vector<std::string>{"Proceso finalizado"});
+        EXPECT_EQ(watcher.cierres, embedded ? 1 : 0);
+    }
+}
+
+TEST_F(ExportRun, FailedRunShowsNoReport) {
+    port.archivo = writeDocument("doc.xml", slotsStartingTogether("nueve"));
+    EXPECT_THROW(qv::BExportarClick(session(), port), qv::Error);
+    EXPECT_TRUE(port.informes.empty());
 }
 
 TEST_F(ExportRun, CancelledDialogRunsAgainOnTheEarlierFile) {

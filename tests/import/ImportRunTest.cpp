@@ -5,6 +5,7 @@
 #include <regex>
 
 #include "Fixtures.h"
+#include "dbase/Table.h"
 #include "formats/ExchangeDocument.h"
 #include "formats/WorkTables.h"
 #include "import/ImportRun.h"
@@ -13,7 +14,6 @@
 #include "platform/FileLock.h"
 #include "platform/Paths.h"
 #include "run/Session.h"
-#include "dbase/Table.h"
 #include "support/Proceso.h"
 #include "support/PuertoGrabador.h"
 
@@ -189,6 +189,41 @@ TEST_F(Importacion, IntegradoCierraAlTerminar) {
     BImportarClick(m_session, m_port);
     EXPECT_EQ(m_session.ResultadoTraspaso, 1);
     EXPECT_EQ(m_port.cierres, 1);
+}
+
+// Ana's lesson finds its group in neither ASIGT nor GRUPOST: the report tells, with the result
+// written, before the last message; a run that stops tells nothing.
+TEST_F(Importacion, InformeAntesDelMensajeFinal) {
+    for (const bool integrado : {false, true}) {
+        SCOPED_TRACE(integrado ? "integrado" : "independiente");
+        prueba::PuertoGrabador port;
+        port.archivo = m_elegido;
+        std::size_t mensajesAntes = 99;
+        int cierresAntes = 99;
+        bool escrito = false;
+        port.alInformar = [&] {
+            mensajesAntes = port.mensajes.size();
+            cierresAntes = port.cierres;
+            escrito = fs::exists(salida());
+        };
+        m_session.ModoIntegrado = integrado ? 2 : 0;
+        BImportarClick(m_session, port);
+        EXPECT_EQ(port.informes,
+                  std::vector<std::string>{
+                      "1 profesores con actividades incompletas en el resultado: el sistema de "
+                      "gestión las recibirá con datos vacíos.\n"
+                      "  - Álvarez, Ana (empleado 1001): 1 sin materia, 1 sin unidad, 1 sin "
+                      "curso\n"});
+        EXPECT_EQ(mensajesAntes, 0u);
+        EXPECT_EQ(cierresAntes, 0);
+        EXPECT_TRUE(escrito);
+        EXPECT_EQ(port.mensajes, std::vector<std::string>{"Proceso finalizado"});
+    }
+    fs::remove(carpeta() / "PERIODOS.DBF");
+    prueba::PuertoGrabador sinPeriodos;
+    sinPeriodos.archivo = m_elegido;
+    BImportarClick(m_session, sinPeriodos);
+    EXPECT_TRUE(sinPeriodos.informes.empty());
 }
 
 TEST_F(Importacion, SinPeriodos) {

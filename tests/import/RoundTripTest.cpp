@@ -8,15 +8,15 @@
 #include <set>
 
 #include "Fixtures.h"
+#include "dbase/Table.h"
+#include "dbase/TableReader.h"
 #include "export/ExportRun.h"
 #include "formats/ExchangeDocument.h"
 #include "import/ImportRun.h"
 #include "platform/Paths.h"
-#include "run/Session.h"
 #include "platform/StartPlaces.h"
-#include "dbase/Table.h"
-#include "dbase/TableReader.h"
 #include "platform/Text.h"
+#include "run/Session.h"
 #include "support/Proceso.h"
 #include "support/PuertoGrabador.h"
 #include "support/VariableDeEntorno.h"
@@ -145,7 +145,10 @@ protected:
             const prueba::Salida s =
                 prueba::ejecutar({.argumentos = {kCli, "importar", m_elegido.string()}});
             ASSERT_EQ(s.estado, 0) << s.salida << s.errores;
-            EXPECT_EQ(s.salida, "Proceso finalizado\n");
+            // The lessons put on day 0 above (every ninth from the fifth) are the report's.
+            EXPECT_EQ(s.salida,
+                      "ATENCIÓN\n5 filas de SOLUC sin día (DIA 0): no pasan al resultado.\n"
+                      "Proceso finalizado\n");
             return;
         }
         Session session(m_trabajo, TM_BIN_DIR);

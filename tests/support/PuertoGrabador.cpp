@@ -41,6 +41,13 @@ void PuertoGrabador::completeTeacherData() {
     }
 }
 
+void PuertoGrabador::showReport(const Informe& informe) {
+    informes.push_back(informe.detalle());
+    if (alInformar) {
+        alInformar();
+    }
+}
+
 void PuertoGrabador::closeMainWindow() {
     ++cierres;
 }

@@ -17,6 +17,7 @@ public:
     std::optional<std::filesystem::path> archivo;  // the file dialog's choice; none: cancelled
     std::string plantilla;                         // the hour template chosen
     std::function<void()> alCompletarProfesores;   // what the teacher dialog does
+    std::function<void()> alInformar;              // what happens as a report is shown
 
     // What it was asked, in order.
     std::vector<std::string> mensajes;
@@ -39,6 +40,9 @@ public:
     std::string chooseHourTemplate(const std::filesystem::path& documentPath) override;
     void completeTeacherData() override;
     void closeMainWindow() override;
+    // Every report shown, as its details.
+    std::vector<std::string> informes;
+    void showReport(const Informe& informe) override;
 };
 
 // A port for an export run, which never asks for teacher data: the dialog fails the test.
