@@ -5,6 +5,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QStringList>
 #include <QWidget>
 
 #include "export/ui/Plantihoras.h"
@@ -12,6 +13,26 @@
 #include "widgets/CajaMensaje.h"
 
 namespace qv {
+
+namespace {
+
+// "ATENCIÓN", one line per finding, and where to look further. Only the findings' own lines of
+// the counts: the cases, indented, wait behind the details button.
+QString textoDelInforme(const Informe& informe) {
+    QStringList lineas;
+    for (const QString& linea :
+         QString::fromStdString(informe.recuento()).split(QLatin1Char('\n'))) {
+        if (!linea.isEmpty() && !linea.startsWith(QLatin1Char(' '))) {
+            lineas << linea;
+        }
+    }
+    return QStringLiteral("ATENCIÓN\n\n") + lineas.join(QLatin1Char('\n')) +
+           QStringLiteral(
+               "\n\nCada caso, en los detalles. El tema «Informe de integridad» de la "
+               "ayuda dice qué hacer con cada uno en el sistema de gestión.");
+}
+
+}  // namespace
 
 QtUserPort::QtUserPort(QWidget& mainWindow, QFileDialog& openDialog,
                        std::filesystem::path carpetaTrabajo)
@@ -60,7 +81,9 @@ void QtUserPort::completeTeacherData() {
 }
 
 void QtUserPort::showReport(const Informe& informe) {
-    showMessage("ATENCIÓN\n" + informe.recuento());
+    mostrarCajaConDetalle(&m_mainWindow, QMessageBox::Warning, textoDelInforme(informe),
+                          QString::fromStdString(informe.detalle()).trimmed(),
+                          QStringLiteral("CajaInforme"));
 }
 
 void QtUserPort::closeMainWindow() {

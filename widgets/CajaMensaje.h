@@ -11,4 +11,9 @@ namespace qv {
 void mostrarCaja(QWidget* parent, QMessageBox::Icon icono, const QString& texto,
                  const QString& nombre = {});
 
+// The same box, in plain text, with DETALLE behind the standard details button. The details
+// area scrolls and the box stays within its screen however long TEXTO and DETALLE are.
+void mostrarCajaConDetalle(QWidget* parent, QMessageBox::Icon icono, const QString& texto,
+                           const QString& detalle, const QString& nombre = {});
+
 }  // namespace qv

@@ -12,7 +12,10 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTest>
+#include <QTextEdit>
 #include <QToolButton>
 #include <filesystem>
 #include <fstream>
@@ -23,6 +26,8 @@
 #include "app/EntornoEspanol.h"
 #include "app/HostDocking.h"
 #include "app/MainForm.h"
+#include "app/QtUserPort.h"
+#include "run/Informe.h"
 #include "run/Session.h"
 #include "support/CarpetaTemporal.h"
 #include "support/ContenidoDeArchivo.h"
@@ -96,6 +101,8 @@ private slots:
     void iniKeepsWhatElseItHolds();
     void helpButtonAndF1OpenHelpThatClosesWithTheWindow();
     void theFileDialogSpeaksSpanish();
+    void reportBoxComesBeforeTheEndMessage_data();
+    void reportBoxComesBeforeTheEndMessage();
 
 private:
     fs::path workFolder() const { return m_root / "drive_c" / "VTEMP"; }
@@ -614,6 +621,152 @@ void MainFormTest::theFileDialogSpeaksSpanish() {
     QVERIFY(!dateShown.isEmpty());
     QVERIFY2(!dateShown.contains(QRegularExpression(QStringLiteral("[A-Za-z]"))),
              qPrintable(dateShown));
+}
+
+namespace {
+
+struct Finding {
+    const char* title;
+    const char* consequence;
+    QStringList cases;
+};
+
+// Findings of both runs, a few cases each, and one finding with one case a hundred times over.
+qv::Informe reportOf(const std::vector<Finding>& findings, int repeatLast) {
+    qv::Informe informe;
+    for (const Finding& f : findings) {
+        for (const QString& c : f.cases) {
+            informe.anotar(f.title, f.consequence, c.toStdString());
+        }
+    }
+    const Finding& last = findings.back();
+    for (int i = 0; i < repeatLast; ++i) {
+        informe.anotar(last.title, last.consequence,
+                       last.cases.first().toStdString() + " (" + std::to_string(i) + ")");
+    }
+    return informe;
+}
+
+const std::vector<Finding> kFindings = {
+    {"profesores que comparten abreviatura en PROFT",
+     "la importación dará a cada uno las clases de los otros",
+     {QStringLiteral("'JGL1': García López, Juan (empleado 1234); Gómez Lara, José (empleado "
+                     "5678)")}},
+    {"claves recortadas al ancho de su campo",
+     "la importación devolverá la clave recortada, que el sistema de gestión no conoce",
+     {QStringLiteral("unidad '12345678901' queda '1234567890' (GRUPOST.CLAVE, 10 caracteres)"),
+      QStringLiteral("materia '9876543210987' queda '9876543210' (ASIGNOMT.CLAVE, 10 "
+                     "caracteres)")}},
+    {"materias que no llegan a ASIGT",
+     "Velkorin no las planificará",
+     {QStringLiteral("Latín (clave 77): su curso no tiene unidades")}},
+    {"profesores con actividades incompletas en el resultado",
+     "el sistema de gestión las recibirá con datos vacíos",
+     {QStringLiteral("García López, Juan (empleado 1234): 3 sin materia, 1 sin unidad, 1 sin "
+                     "curso, 2 sin tramo")}},
+};
+
+// What the report box shows once its details are open.
+struct DetailsSeen {
+    QString button;
+    bool areaVisible = false;
+    bool scrolls = false;
+    bool onScreen = false;
+    bool startsAtTheTop = false;
+};
+
+ModalAnswerer::Action openDetails(DetailsSeen& out) {
+    return [&out](QWidget* w) {
+        auto* box = qobject_cast<QMessageBox*>(w);
+        if (box == nullptr) {
+            return;
+        }
+        for (QAbstractButton* b : box->buttons()) {
+            if (box->buttonRole(b) == QMessageBox::ActionRole) {
+                out.button = b->text();
+                b->click();
+            }
+        }
+        QApplication::processEvents();
+        if (auto* area = box->findChild<QTextEdit*>()) {
+            out.areaVisible = area->isVisible();
+            out.scrolls = area->verticalScrollBar()->maximum() > 0;
+            out.startsAtTheTop = area->verticalScrollBar()->value() == 0;
+        }
+        out.onScreen = box->screen()->availableGeometry().contains(box->frameGeometry());
+        ModalAnswerer::press()(w);
+    };
+}
+
+}  // namespace
+
+void MainFormTest::reportBoxComesBeforeTheEndMessage_data() {
+    QTest::addColumn<bool>("embedded");
+    QTest::newRow("stand-alone") << false;
+    QTest::newRow("embedded, before the window shows") << true;
+}
+
+// The report box of a run that found something, stand-alone and in embedded mode (where the
+// run works before the window appears): the counts, every case behind the details button,
+// readable however many cases there are, and then the run's last message.
+void MainFormTest::reportBoxComesBeforeTheEndMessage() {
+    QFETCH(bool, embedded);
+    QVERIFY(m_espanol->traducido());
+    auto form = makeForm(embedded ? QStringList{QStringLiteral("ayuda"), QStringLiteral("1A2B")}
+                                  : QStringList());
+    if (!embedded) {
+        form->show();
+    }
+    QCOMPARE(form->isVisible(), !embedded);
+    qv::QtUserPort port(*form, *form->findChild<QFileDialog*>(QStringLiteral("OpenDialogXML")),
+                        workFolder());
+    const qv::Informe informe = reportOf(kFindings, 100);
+
+    DetailsSeen details;
+    ModalAnswerer answerer({openDetails(details), ModalAnswerer::press()});
+    port.showReport(informe);
+    port.showMessage("Proceso finalizado");
+    QVERIFY(answerer.done());
+    const auto& seen = answerer.seen();
+    QVERIFY2(seen.size() == 2, qPrintable(describe(seen)));
+    const Seen& box = seen[0];
+    QCOMPARE(box.className, QStringLiteral("QMessageBox"));
+    QCOMPARE(box.title, QStringLiteral("Quorvane"));
+    QCOMPARE(box.icon, QMessageBox::Warning);
+    QVERIFY(box.buttons.contains(QStringLiteral("Aceptar")));
+    const QStringList counts = {
+        QStringLiteral("1 profesores que comparten abreviatura en PROFT: la importación dará a "
+                       "cada uno las clases de los otros."),
+        QStringLiteral("2 claves recortadas al ancho de su campo: la importación devolverá la "
+                       "clave recortada, que el sistema de gestión no conoce."),
+        QStringLiteral("1 materias que no llegan a ASIGT: Velkorin no las planificará."),
+        QStringLiteral("101 profesores con actividades incompletas en el resultado: el sistema "
+                       "de gestión las recibirá con datos vacíos.")};
+    // The counts only: the cases wait behind the details button, every one of them.
+    QVERIFY2(box.text.startsWith(QStringLiteral("ATENCIÓN\n\n") + counts.join(QLatin1Char('\n')) +
+                                 QStringLiteral("\n\n")),
+             qPrintable(box.text));
+    for (const QString& line : counts) {
+        QVERIFY2(box.details.contains(line), qPrintable(line));
+    }
+    for (const Finding& f : kFindings) {
+        for (const QString& c : f.cases) {
+            QVERIFY2(box.details.contains(QStringLiteral("  - ") + c + QLatin1Char('\n')),
+                     qPrintable(c));
+        }
+    }
+    QVERIFY(box.details.contains(QStringLiteral("2 sin tramo (99)")));
+    QVERIFY(!box.details.contains(QStringLiteral("más")));
+    // Qt's own details button, in Spanish.
+    QVERIFY2(details.button.contains(QStringLiteral("detalles"), Qt::CaseInsensitive),
+             qPrintable(details.button));
+    QVERIFY(box.buttons.contains(details.button));
+    QVERIFY(details.areaVisible);
+    QVERIFY(details.scrolls);
+    QVERIFY(details.startsAtTheTop);
+    QVERIFY(details.onScreen);
+    QVERIFY2(isRunMessage(seen[1], QStringLiteral("Proceso finalizado")),
+             qPrintable(describe(seen)));
 }
 
 QTEST_MAIN(MainFormTest)

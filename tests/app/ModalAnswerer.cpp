@@ -18,10 +18,12 @@ ModalAnswerer::~ModalAnswerer() = default;
 ModalAnswerer::Action ModalAnswerer::press() {
     return [](QWidget* w) {
         if (auto* box = qobject_cast<QMessageBox*>(w)) {
-            const auto buttons = box->buttons();
-            if (!buttons.isEmpty()) {
-                buttons.first()->click();
-                return;
+            // The details button, when the box has one, is no answer.
+            for (QAbstractButton* b : box->buttons()) {
+                if (box->buttonRole(b) != QMessageBox::ActionRole) {
+                    b->click();
+                    return;
+                }
             }
         }
         if (auto* dialog = qobject_cast<QDialog*>(w)) {
@@ -84,6 +86,7 @@ void ModalAnswerer::tick() {
     s.width = w->width();
     if (auto* box = qobject_cast<QMessageBox*>(w)) {
         s.text = box->text();
+        s.details = box->detailedText();
         s.icon = box->icon();
         for (QAbstractButton* b : box->buttons()) {
             s.buttons << b->text();

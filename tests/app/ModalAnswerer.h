@@ -24,6 +24,7 @@ public:
         QString className;
         QString title;
         QString text;
+        QString details;  // a message box's detailed text
         QMessageBox::Icon icon = QMessageBox::NoIcon;
         QStringList buttons;
         bool waitCursor = false;
@@ -33,7 +34,7 @@ public:
     explicit ModalAnswerer(std::vector<Action> actions, int timeLimitMs = 15000);
     ~ModalAnswerer() override;
 
-    // Presses a message box's only button, or accepts any other dialog.
+    // Presses a message box's answer button, or accepts any other dialog.
     static Action press();
     // Selects PATH in the file dialog and confirms it.
     static Action chooseFile(const QString& path);

@@ -85,7 +85,7 @@ TEST_F(OndiviaChm, ContentsAndIndexPointAtTopicsOfTheFile) {
     }
     for (const char* topic :
          {"inicio.htm", "exportar.htm", "importar.htm", "plantillas.htm", "datos_profesores.htm",
-          "mensajes.htm", "archivos.htm", "ventana_principal.htm"}) {
+          "mensajes.htm", "informe.htm", "archivos.htm", "ventana_principal.htm"}) {
         EXPECT_NE(std::find(locals.begin(), locals.end(), std::string(topic)), locals.end())
             << topic;
     }
@@ -107,6 +107,47 @@ TEST_F(OndiviaChm, TopicsQuoteTheProgramsMessages) {
     }
 }
 
+// Every finding of the integrity report, as the report box words it, and the CLI's check.
+TEST_F(OndiviaChm, ReportTopicQuotesEveryFinding) {
+    std::optional<std::string> page = archive->read("informe.htm");
+    ASSERT_TRUE(page);
+    std::string text;
+    for (char c : htmlToUtf8(*page)) {
+        const bool blank = c == ' ' || c == '\n' || c == '\r' || c == '\t';
+        if (!blank || (!text.empty() && text.back() != ' ')) {
+            text += blank ? ' ' : c;
+        }
+    }
+    for (const char* finding :
+         {"profesores que comparten abreviatura en PROFT: la importación dará a cada uno las "
+          "clases de los otros.",
+          "dependencias que comparten código en AULAT: Velkorin no las distingue.",
+          "unidades que comparten abreviatura en GRUPOST: Velkorin no las distingue y sus "
+          "horarios se mezclan.",
+          "materias y actividades que comparten código en ASIGNOMT: Velkorin no las distingue "
+          "y sus horarios se mezclan.",
+          "claves recortadas al ancho de su campo: la importación devolverá la clave "
+          "recortada, que el sistema de gestión no conoce.",
+          "materias que no llegan a ASIGT: Velkorin no las planificará.",
+          "materias que van a ASIGT con el código de otra: sus clases volverán como de la "
+          "otra materia.",
+          "cursos que NIVELCAN.DBF no tiene: se escriben con el nivel 'Niv'.",
+          "unidades cuyo curso no está en el documento: se escriben sin nivel ni curso.",
+          "textos con caracteres que Windows-1252 no tiene: se escriben con '?' en su lugar.",
+          "nombres recortados al ancho de su campo: Velkorin los muestra incompletos.",
+          "jornadas elegidas sin tramos horarios: el horario no tendrá horas.",
+          "tramos horarios que empiezan a la misma hora: Velkorin les da la misma hora.",
+          "profesores de SOLUC que PROFT no tiene: sus clases no pasan al resultado.",
+          "filas de SOLUC sin día (DIA 0): no pasan al resultado.",
+          "profesores que comparten abreviatura en PROFT: el resultado da a cada uno las "
+          "clases de todos.",
+          "profesores con actividades incompletas en el resultado: el sistema de gestión las "
+          "recibirá con datos vacíos.",
+          "quorvane-cli comprobar ARCHIVO.xml"}) {
+        EXPECT_NE(text.find(finding), std::string::npos) << finding;
+    }
+}
+
 TEST(OndiviaChmReaders, ChmlsListsEveryTopic) {
     if (!prueba::enElPath("chmls")) {
         return prueba::faltaHerramienta("chmls (libchm-bin)");
@@ -114,8 +155,9 @@ TEST(OndiviaChmReaders, ChmlsListsEveryTopic) {
     std::string listing = prueba::ejecutar({.argumentos = {"chmls", "-n", "list", kChm}}).salida;
     for (const char* topic :
          {"/inicio.htm", "/ventana_principal.htm", "/exportar.htm", "/plantillas.htm",
-          "/importar.htm", "/datos_profesores.htm", "/mensajes.htm", "/archivos.htm",
-          "/integrado.htm", "/estilo.css", "/ondivia.hhc", "/ondivia.hhk", "/#IVB", "/#STRINGS"}) {
+          "/importar.htm", "/datos_profesores.htm", "/mensajes.htm", "/informe.htm",
+          "/archivos.htm", "/integrado.htm", "/estilo.css", "/ondivia.hhc", "/ondivia.hhk", "/#IVB",
+          "/#STRINGS"}) {
         EXPECT_NE(listing.find(std::string(topic) + "\n"), std::string::npos) << topic;
     }
 }
