@@ -14,6 +14,7 @@ packages=(
     python3 strace e2fsprogs mount
     wine gcc-mingw-w64-x86-64 xdotool
     util-linux
+    dpkg-dev debhelper fakeroot lintian appstream desktop-file-utils man-db imagemagick
 )
 
 missing=()

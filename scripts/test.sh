@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test. GUI tests run offscreen; the docking test needs a real
-# X server, so the whole suite runs under Xvfb. Then the same suite again in a build with
-# AddressSanitizer and UndefinedBehaviorSanitizer, and each libFuzzer target for a bounded time.
+# X server, so the whole suite runs under Xvfb. Then the Debian package is built, installed,
+# tried and purged; the same suite runs again in a build with AddressSanitizer and
+# UndefinedBehaviorSanitizer, and each libFuzzer target for a bounded time.
 #
-# FUZZ_SECONDS (default 60) is the time each fuzzer runs; SANITIZERS=0 / FUZZ=0 leave those
-# stages out when running by hand.
+# FUZZ_SECONDS (default 60) is the time each fuzzer runs; PAQUETE=0 / SANITIZERS=0 / FUZZ=0
+# leave those stages out when running by hand.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$top/build}
@@ -16,6 +17,15 @@ xvfb=(xvfb-run -a -s "-screen 0 1280x1024x24")
 "$top/scripts/setup.sh"
 QUORVANE_WERROR=ON BUILD_DIR="$build" "$top/scripts/build.sh"
 (cd "$build" && "${xvfb[@]}" ctest --output-on-failure -j"$(nproc)")
+
+if [ "${PAQUETE:-1}" != 0 ]; then
+    echo "== The Debian package"
+    # 77: skipped (no root or a tool missing, and CI not set).
+    estado=0
+    "${xvfb[@]}" python3 "$top/tests/package/test_paquete.py" --source "$top" \
+        --out "${BUILD_DEB_DIR:-$top/build-deb}" || estado=$?
+    [ "$estado" -eq 0 ] || [ "$estado" -eq 77 ] || exit "$estado"
+fi
 
 if [ "${SANITIZERS:-1}" != 0 ]; then
     echo "== Tests under AddressSanitizer and UndefinedBehaviorSanitizer"
