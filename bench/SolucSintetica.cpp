@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/Error.h"
 #include "dbase/TableReader.h"
+#include "platform/Error.h"
 
 namespace qv::bench {
 

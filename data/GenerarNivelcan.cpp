@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "dbase/TableWriter.h"
 #include "formats/WorkTables.h"
 #include "platform/Error.h"
-#include "dbase/TableWriter.h"
 #include "platform/Text.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/CalendarDate.h"
 #include "dbase/DbfHeader.h"
+#include "platform/CalendarDate.h"
 
 // The dBase IV production index (.MDX). Every pointer counts 512-byte pages; a node (block) is
 // two pages. Layout:

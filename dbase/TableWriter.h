@@ -7,12 +7,12 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/ByteSink.h"
-#include "platform/CalendarDate.h"
 #include "dbase/DbfHeader.h"
 #include "dbase/MdxIndex.h"
 #include "dbase/RowStore.h"
 #include "dbase/TableSchema.h"
+#include "platform/ByteSink.h"
+#include "platform/CalendarDate.h"
 
 namespace qv {
 

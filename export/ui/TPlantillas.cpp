@@ -25,9 +25,9 @@
 #include "help/AppHelp.h"
 #include "platform/ErrorText.h"
 #include "platform/Text.h"
-#include "xml/XmlDocument.h"
 #include "widgets/CajaMensaje.h"
 #include "widgets/GradientPanel.h"
+#include "xml/XmlDocument.h"
 
 #ifdef Q_OS_WIN
 #include <windows.h>

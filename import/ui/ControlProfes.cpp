@@ -11,11 +11,11 @@
 #include <QTableView>
 #include <QTimer>
 
+#include "dbase/Table.h"
 #include "help/AppHelp.h"
 #include "import/ui/MascaraDelegate.h"
 #include "import/ui/NavegadorRegistros.h"
 #include "import/ui/ProftModel.h"
-#include "dbase/Table.h"
 #include "widgets/CajaMensaje.h"
 #include "widgets/GradientPanel.h"
 

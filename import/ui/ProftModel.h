@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "import/MascaraPicture.h"
 #include "dbase/Table.h"
+#include "import/MascaraPicture.h"
 
 namespace qv {
 

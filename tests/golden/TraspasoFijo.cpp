@@ -1,9 +1,9 @@
 #include "golden/TraspasoFijo.h"
 
 #include "export/ExportRun.h"
-#include "support/PuertoGrabador.h"
 #include "import/ImportRun.h"
 #include "run/Session.h"
+#include "support/PuertoGrabador.h"
 
 namespace qv::prueba {
 

@@ -16,11 +16,11 @@
 
 #include "Fixtures.h"
 #include "app/EntornoEspanol.h"
+#include "dbase/Table.h"
 #include "formats/WorkTables.h"
 #include "import/ui/ControlProfes.h"
 #include "import/ui/NavegadorRegistros.h"
 #include "import/ui/ProftModel.h"
-#include "dbase/Table.h"
 #include "support/Herramientas.h"
 #include "support/Proceso.h"
 #include "support/TextoCompleto.h"

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <iterator>
 
-#include "formats/WorkTables.h"
 #include "dbase/TableWriter.h"
+#include "formats/WorkTables.h"
 
 namespace qv::prueba {
 

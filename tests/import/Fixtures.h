@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "dbase/TableSchema.h"
-#include "xml/XmlDocument.h"
 #include "support/CarpetaTemporal.h"
 #include "support/ContenidoDeArchivo.h"
+#include "xml/XmlDocument.h"
 
 namespace qv::prueba {
 

@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "Fixtures.h"
+#include "dbase/TableReader.h"
 #include "import/PrimeraFilaPorClave.h"
 #include "platform/Error.h"
-#include "dbase/TableReader.h"
 
 namespace qv {
 namespace {

@@ -16,14 +16,14 @@
 #include <utility>
 #include <vector>
 
-#include "import/Fixtures.h"
 #include "dbase/Table.h"
-#include "xml/XmlDocument.h"
+#include "import/Fixtures.h"
 #include "support/Espera.h"
 #include "support/Herramientas.h"
 #include "support/Proceso.h"
 #include "wine/EntornoWine.h"
 #include "wine/PantallaX.h"
+#include "xml/XmlDocument.h"
 
 namespace qv::prueba {
 namespace {

@@ -3,13 +3,13 @@
 #include <filesystem>
 #include <string>
 
-#include "support/FileSizeLimit.h"
 #include "platform/Error.h"
-#include "xml/XmlDocument.h"
 #include "support/CarpetaTemporal.h"
 #include "support/ContenidoDeArchivo.h"
+#include "support/FileSizeLimit.h"
 #include "support/Herramientas.h"
 #include "support/Proceso.h"
+#include "xml/XmlDocument.h"
 
 using namespace qv;
 namespace fs = std::filesystem;

@@ -5,12 +5,12 @@
 #include <filesystem>
 #include <string>
 
-#include "support/FileSizeLimit.h"
 #include "platform/Error.h"
-#include "xml/XmlDocument.h"
-#include "xml/XmlPartWriter.h"
 #include "support/CarpetaTemporal.h"
 #include "support/ContenidoDeArchivo.h"
+#include "support/FileSizeLimit.h"
+#include "xml/XmlDocument.h"
+#include "xml/XmlPartWriter.h"
 
 namespace qv {
 namespace {

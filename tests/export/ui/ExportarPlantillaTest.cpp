@@ -23,10 +23,10 @@
 
 #include "app/HostDocking.h"
 #include "app/MainForm.h"
-#include "export/ui/TPlantillas.h"
-#include "run/Session.h"
 #include "dbase/Table.h"
+#include "export/ui/TPlantillas.h"
 #include "platform/Text.h"
+#include "run/Session.h"
 #include "support/CarpetaTemporal.h"
 #include "support/VariableDeEntorno.h"
 

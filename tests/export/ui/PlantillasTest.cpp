@@ -20,11 +20,11 @@
 #include "export/ui/TPlantillas.h"
 #include "platform/Error.h"
 #include "platform/ErrorText.h"
-#include "xml/XmlDocument.h"
 #include "support/CarpetaTemporal.h"
 #include "support/ContenidoDeArchivo.h"
 #include "support/DocumentoIntercambio.h"
 #include "support/TextoCompleto.h"
+#include "xml/XmlDocument.h"
 
 namespace {
 
