@@ -12,6 +12,7 @@
 #include "platform/Error.h"
 #include "platform/Paths.h"
 #include "platform/TemporaryFolder.h"
+#include "platform/WorkFolderLock.h"
 #include "run/Session.h"
 
 namespace qv::cli {
@@ -80,11 +81,15 @@ Informe exportar(const fs::path& documento, const std::optional<std::string>& pl
     return ejecutar(session, port, BExportarClick);
 }
 
-Informe importar(const fs::path& documento, const Horario& horario,
+Informe importar(const fs::path& documento, const Horario& horario, const fs::path& carpetaTrabajo,
                  const fs::path& carpetaPrograma) {
     TemporaryFolder trabajo("quorvane-comprobar-");
-    for (const fs::path& archivo : horario.archivos) {
-        fs::copy_file(archivo, trabajo.path() / archivo.filename());
+    {
+        // Copied while no other run replaces them: never half of one set and half of another.
+        WorkFolderLock unaSolaVez(carpetaTrabajo);
+        for (const fs::path& archivo : horario.archivos) {
+            fs::copy_file(archivo, trabajo.path() / archivo.filename());
+        }
     }
     const fs::path copia = trabajo.path() / documento.filename();
     fs::copy_file(documento, copia);
@@ -116,7 +121,7 @@ ResultadoComprobacion comprobar(const fs::path& documento,
     const Horario horario = horarioEn(carpetaTrabajo);
     std::optional<Informe> deImportacion;
     if (horario.faltan.empty()) {
-        deImportacion = importar(absoluto, horario, carpetaPrograma);
+        deImportacion = importar(absoluto, horario, carpetaTrabajo, carpetaPrograma);
     }
 
     imprimir(out, "Exportación", deExportacion);

@@ -1,5 +1,7 @@
 // quorvane-cli from the outside: what it prints and the status it ends with.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 
 #include <filesystem>
 #include <string>
@@ -9,6 +11,7 @@
 #include "support/CarpetaTemporal.h"
 #include "support/ContenidoDeArchivo.h"
 #include "support/DocumentoIntercambio.h"
+#include "support/HijoQueRetiene.h"
 #include "support/Instantanea.h"
 #include "support/Proceso.h"
 
@@ -347,6 +350,24 @@ TEST_F(Comprobar, ACheckThatCannotBeMadeEndsWithTwo) {
         EXPECT_TRUE(o.salida.empty()) << o.salida;
         EXPECT_NE(o.errores.find(c.error), std::string::npos) << o.errores;
     }
+}
+
+// The timetable is copied only while no other run holds the work folder: a run that goes on
+// ends the check (after the lock's five seconds) instead of giving it a mixed set to read.
+TEST_F(Comprobar, ARunUnderWayInTheWorkFolderEndsTheCheck) {
+    timetable(kOneSchoolDay, "XYZ");
+    writeDocument("docs/doc.xml", kOneSchoolDay);
+    const fs::path carpeta = workFolder();
+    qv::prueba::HijoQueRetiene otraEjecucion([&] {
+        const int fd = ::open(carpeta.c_str(), O_RDONLY | O_DIRECTORY);
+        return fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    });
+    ASSERT_TRUE(otraEjecucion.reteniendo());
+    const Salida o = comprobar("docs/doc.xml");
+    EXPECT_EQ(o.estado, 2);
+    EXPECT_NE(o.errores.find("Ya hay otro traspaso en curso en la carpeta de trabajo"),
+              std::string::npos)
+        << o.errores;
 }
 
 TEST_F(Cli, ExportPrintsItsReportAndStillSucceeds) {
