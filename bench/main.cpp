@@ -117,13 +117,7 @@ double informeDeExportacion(const fs::path& raiz) {
     qv::cargarDocumentoDeIntercambio(*session.DocumentoXML, documentoEn(raiz));
     PuertoDeMedida port(documentoEn(raiz));
     qv::TablasDeExportacion nuevas(session.carpetaTrabajo, qv::localToday());
-    qv::TraspasarMaterias(session, nuevas);
-    qv::TraspasarActividades(session, nuevas);
-    qv::TraspasarProfesores(session, nuevas);
-    qv::TraspasarAulas(session, nuevas);
-    qv::TraspasarCursosYGrupos(session, nuevas);
-    qv::TraspasarAsignaciones(session, nuevas);
-    qv::TraspasarJornadasYTramos(session, nuevas, port);
+    qv::TraspasarLosSietePasos(session, nuevas, port);
     const double inicio = ahora();
     const qv::Informe informe = qv::comprobarExportacion(session, nuevas);
     return ahora() - inicio;

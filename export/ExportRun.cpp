@@ -51,7 +51,9 @@ std::vector<std::string> archivosRetirados() {
     return nombres;
 }
 
-void runSteps(Session& session, TablasDeExportacion& nuevas, UserPort& port) {
+}  // namespace
+
+void TraspasarLosSietePasos(Session& session, TablasDeExportacion& nuevas, UserPort& port) {
     TraspasarMaterias(session, nuevas);
     TraspasarActividades(session, nuevas);
     TraspasarProfesores(session, nuevas);
@@ -60,8 +62,6 @@ void runSteps(Session& session, TablasDeExportacion& nuevas, UserPort& port) {
     TraspasarAsignaciones(session, nuevas);
     TraspasarJornadasYTramos(session, nuevas, port);
 }
-
-}  // namespace
 
 void BExportarClick(Session& session, UserPort& port) {
     if (const auto chosen = port.chooseExchangeDocument()) {
@@ -97,7 +97,7 @@ void BExportarClick(Session& session, UserPort& port) {
         // leaves it as it was.
         CarpetaProvisional provisional(session.carpetaTrabajo);
         TablasDeExportacion nuevas(provisional.ruta(), dateOf(session.reloj()));
-        runSteps(session, nuevas, port);
+        TraspasarLosSietePasos(session, nuevas, port);
         informe = comprobarExportacion(session, nuevas);
         nuevas.escribir();
         provisional.confirmar(archivosRetirados());

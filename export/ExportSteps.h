@@ -18,4 +18,7 @@ void TraspasarAsignaciones(Session& session, TablasDeExportacion& nuevas);
 // Asks PORT for the hour template when the document holds more than one school day.
 void TraspasarJornadasYTramos(Session& session, TablasDeExportacion& nuevas, UserPort& port);
 
+// The seven steps above, in that order.
+void TraspasarLosSietePasos(Session& session, TablasDeExportacion& nuevas, UserPort& port);
+
 }  // namespace qv

@@ -75,13 +75,7 @@ void runExport(const std::string_view bytes, const std::filesystem::path& work) 
         port.m_template = jornadas.front().valor(0);
     }
     qv::TablasDeExportacion nuevas(work, qv::localToday());
-    qv::TraspasarMaterias(session, nuevas);
-    qv::TraspasarActividades(session, nuevas);
-    qv::TraspasarProfesores(session, nuevas);
-    qv::TraspasarAulas(session, nuevas);
-    qv::TraspasarCursosYGrupos(session, nuevas);
-    qv::TraspasarAsignaciones(session, nuevas);
-    qv::TraspasarJornadasYTramos(session, nuevas, port);
+    qv::TraspasarLosSietePasos(session, nuevas, port);
     nuevas.escribir();
 }
 
