@@ -138,18 +138,28 @@ TEST(TableReaders, PerlXBaseListsTheIndexKeysInAscendingOrderWithRecordNumbers) 
     EXPECT_EQ(lines(output), want);
 }
 
+// FreePascal and the TDbf unit, as Debian's fp-units-db installs it.
+bool freePascalConTDbf() {
+    return prueba::enElPath("fpc") &&
+           ::access("/usr/lib/x86_64-linux-gnu/fpc/3.2.2/units/x86_64-linux/fcl-db/dbf.ppu",
+                    R_OK) == 0;
+}
+
+// Compiles the Pascal tool SOURCE into FOLDER; the compiler's output, its exit status in STATUS.
+std::string compilarHerramientaPascal(const CarpetaTemporal& folder, const char* source,
+                                      int& status) {
+    return runCapturing("fpc -O1 -FE" + prueba::comillas(folder.path().string()) + " " +
+                            prueba::comillas(tool(source)),
+                        status);
+}
+
 TEST(TableReaders, FreePascalTDbfWalksTheIndexTreeInKeyOrder) {
-    const char* fpc = "fpc";
-    const char* dbfUnit = "/usr/lib/x86_64-linux-gnu/fpc/3.2.2/units/x86_64-linux/fcl-db/dbf.ppu";
-    if (!prueba::enElPath(fpc) || ::access(dbfUnit, R_OK) != 0) {
+    if (!freePascalConTDbf()) {
         return prueba::faltaHerramienta("FreePascal with fp-units-db");
     }
     CarpetaTemporal folder;
     int status = 0;
-    std::string output =
-        runCapturing(std::string(fpc) + " -O1 -FE" + prueba::comillas(folder.path().string()) +
-                         " " + prueba::comillas(tool("tdbf_order.pas")),
-                     status);
+    std::string output = compilarHerramientaPascal(folder, "tdbf_order.pas", status);
     ASSERT_EQ(status, 0) << output;
 
     std::vector<std::pair<int, int>> expected;
@@ -184,17 +194,12 @@ TEST(TableReaders, FreePascalTDbfWalksTheIndexTreeInKeyOrder) {
 }
 
 TEST(TableReaders, FreePascalTDbfReadsTheDbase7Tables) {
-    const char* fpc = "fpc";
-    const char* dbfUnit = "/usr/lib/x86_64-linux-gnu/fpc/3.2.2/units/x86_64-linux/fcl-db/dbf.ppu";
-    if (!prueba::enElPath(fpc) || ::access(dbfUnit, R_OK) != 0) {
+    if (!freePascalConTDbf()) {
         return prueba::faltaHerramienta("FreePascal with fp-units-db");
     }
     CarpetaTemporal folder;
     int status = 0;
-    std::string output =
-        runCapturing(std::string(fpc) + " -O1 -FE" + prueba::comillas(folder.path().string()) +
-                         " " + prueba::comillas(tool("tdbf_dump.pas")),
-                     status);
+    std::string output = compilarHerramientaPascal(folder, "tdbf_dump.pas", status);
     ASSERT_EQ(status, 0) << output;
     {
         TableWriter table(folder / "nivelcan.dbf",

@@ -8,6 +8,7 @@
 #include "PasosFixture.h"
 #include "export/ComprobacionExportacion.h"
 #include "export/ExportSteps.h"
+#include "support/NombreDeCaso.h"
 #include "support/PuertoGrabador.h"
 
 namespace qv::prueba {
@@ -235,11 +236,7 @@ const Caso kCasos[] = {
 
 INSTANTIATE_TEST_SUITE_P(Casos, ComprobacionExportacionTest, ::testing::ValuesIn(kCasos),
                          [](const ::testing::TestParamInfo<Caso>& info) {
-                             std::string nombre;
-                             for (const char c : std::string(info.param.nombre)) {
-                                 nombre += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-                             }
-                             return nombre;
+                             return prueba::nombreDeCaso(info.param.nombre);
                          });
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "import/ComprobacionImportacion.h"
 #include "import/TablasImportacion.h"
 #include "import/TraspasarHorarios.h"
+#include "support/NombreDeCaso.h"
 
 namespace qv {
 namespace {
@@ -138,11 +139,7 @@ const Caso kCasos[] = {
 
 INSTANTIATE_TEST_SUITE_P(Casos, ComprobacionImportacionTest, ::testing::ValuesIn(kCasos),
                          [](const ::testing::TestParamInfo<Caso>& info) {
-                             std::string nombre;
-                             for (const char c : std::string(info.param.nombre)) {
-                                 nombre += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-                             }
-                             return nombre;
+                             return prueba::nombreDeCaso(info.param.nombre);
                          });
 
 }  // namespace
