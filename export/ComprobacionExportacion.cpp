@@ -1,6 +1,7 @@
 #include "export/ComprobacionExportacion.h"
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -9,7 +10,6 @@
 #include <utility>
 #include <vector>
 
-#include "export/ApoyoPasos.h"
 #include "export/CodigosPorNombre.h"
 #include "formats/WorkTables.h"
 #include "platform/Text.h"
@@ -19,49 +19,11 @@ namespace qv {
 
 namespace {
 
-// A record's items as the steps write them (ANSI, trimmed), read once, and whether any of them
-// holds a character the code page lacks; the document's own text (UTF-8) is read again only for
-// a case. A missing item reads as empty text.
-class Leido {
-public:
-    explicit Leido(const Registro& r) : m_registro(r) {
-        const std::vector<XmlNode> datos = r.node().childElements("dato");
-        m_valor.reserve(datos.size());
-        for (const XmlNode& dato : datos) {
-            const std::string crudo = dato.text();
-            const std::string_view texto = trimmedView(crudo);
-            // ASCII, most of a document, is the same text in both encodings.
-            if (std::all_of(texto.begin(), texto.end(),
-                            [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
-                m_valor.emplace_back(texto);
-                continue;
-            }
-            m_valor.push_back(utf8ToAnsi(texto));
-            // A character the code page lacks is written '?'.
-            m_sinCodigo =
-                m_sinCodigo || std::count(m_valor.back().begin(), m_valor.back().end(), '?') !=
-                                   std::count(texto.begin(), texto.end(), '?');
-        }
-    }
-
-    int numDatos() const { return static_cast<int>(m_valor.size()); }
-    std::string texto(int i) const { return m_registro.texto(i); }
-    const std::string& valor(int i) const {
-        static const std::string vacio;
-        return i < numDatos() ? m_valor[static_cast<std::size_t>(i)] : vacio;
-    }
-    bool sinCodigo() const { return m_sinCodigo; }
-
-private:
-    Registro m_registro;
-    std::vector<std::string> m_valor;
-    bool m_sinCodigo = false;
-};
-
-// The records of group SEQ; only those the steps read unless TODOS.
-std::vector<Leido> leidos(const Session& session, std::string_view seq, bool todos = false) {
-    const std::vector<Registro> registros = registrosDelDocumento(session, seq);
-    std::vector<Leido> leidos;
+// The records of group SEQ the steps read; only those they take unless TODOS.
+using Registros = std::vector<std::reference_wrapper<const Registro>>;
+Registros leidos(const TablasDeExportacion& tablas, std::string_view seq, bool todos = false) {
+    const std::vector<Registro>& registros = tablas.registrosLeidos(seq);
+    Registros leidos;
     leidos.reserve(registros.size());
     for (const Registro& r : registros) {
         if (todos || r.leible()) {
@@ -92,7 +54,7 @@ std::string enumerar(const std::vector<std::string>& textos) {
 }
 
 // The teacher's name as the teachers step builds it, in UTF-8.
-std::string nombreDeEmpleado(const Leido& r) {
+std::string nombreDeEmpleado(const Registro& r) {
     return r.texto(3) + " " + r.texto(4) + ", " + r.texto(5);
 }
 
@@ -101,14 +63,14 @@ public:
     Comprobador(const Session& session, const TablasDeExportacion& tablas)
         : m_session(session),
           m_tablas(tablas),
-          m_materias(leidos(session, "MATERIAS")),
-          m_actividades(leidos(session, "ACTIVIDADES")),
-          m_empleados(leidos(session, "EMPLEADOS")),
-          m_dependencias(leidos(session, "DEPENDENCIAS")),
-          m_cursos(leidos(session, "CURSOS_DEL_CENTRO")),
-          m_unidades(leidos(session, "UNIDADES")),
-          m_tramos(leidos(session, "TRAMOS_HORARIOS")),
-          m_jornadas(leidos(session, "JORNADAS_ESCOLARES", true)) {}
+          m_materias(leidos(tablas, "MATERIAS")),
+          m_actividades(leidos(tablas, "ACTIVIDADES")),
+          m_empleados(leidos(tablas, "EMPLEADOS")),
+          m_dependencias(leidos(tablas, "DEPENDENCIAS")),
+          m_cursos(leidos(tablas, "CURSOS_DEL_CENTRO")),
+          m_unidades(leidos(tablas, "UNIDADES")),
+          m_tramos(leidos(tablas, "TRAMOS_HORARIOS")),
+          m_jornadas(leidos(tablas, "JORNADAS_ESCOLARES", true)) {}
 
     Informe comprobar() {
         profesoresQueCompartenAbreviatura();
@@ -151,8 +113,7 @@ private:
     }
 
     // A table made one row per readable record of a group.
-    std::size_t filasPorRegistro(const TableSchema& esquema,
-                                 const std::vector<Leido>& registros) const {
+    std::size_t filasPorRegistro(const TableSchema& esquema, const Registros& registros) const {
         return std::min(tabla(esquema).rowCount(), registros.size());
     }
 
@@ -160,7 +121,7 @@ private:
         compartidas(tabla(tablas::PROFT), filasPorRegistro(tablas::PROFT, m_empleados), "ABREV",
                     "profesores que comparten abreviatura en PROFT",
                     "la importación dará a cada uno las clases de los otros", [&](std::size_t i) {
-                        const Leido& r = m_empleados[i];
+                        const Registro& r = m_empleados[i];
                         return nombreDeEmpleado(r) + " (empleado " + r.texto(0) + ")";
                     });
     }
@@ -168,14 +129,14 @@ private:
     void dependenciasQueCompartenCodigo() {
         compartidas(tabla(tablas::AULAT), filasPorRegistro(tablas::AULAT, m_dependencias), "ABREV",
                     "dependencias que comparten código en AULAT", "Velkorin no las distingue",
-                    [&](std::size_t i) { return m_dependencias[i].texto(1); });
+                    [&](std::size_t i) { return m_dependencias[i].get().texto(1); });
     }
 
     void unidadesQueCompartenAbreviatura() {
         compartidas(tabla(tablas::GRUPOST), filasPorRegistro(tablas::GRUPOST, m_unidades), "ABREV",
                     "unidades que comparten abreviatura en GRUPOST",
                     "Velkorin no las distingue y sus horarios se mezclan", [&](std::size_t i) {
-                        const Leido& r = m_unidades[i];
+                        const Registro& r = m_unidades[i];
                         return r.texto(1) + " (unidad " + r.texto(0) + ")";
                     });
     }
@@ -213,12 +174,12 @@ private:
 
     void clavesRecortadas() {
         const Campo claveCurso = campo(tablas::CURSOST, "CLAVE");
-        for (const Leido& r : m_cursos) {
+        for (const Registro& r : m_cursos) {
             recortada("curso", r.valor(0), claveCurso);
         }
         const Campo claveUnidad = campo(tablas::GRUPOST, "CLAVE");
         const Campo cursoUnidad = campo(tablas::GRUPOST, "CLAVECURSO");
-        for (const Leido& r : m_unidades) {
+        for (const Registro& r : m_unidades) {
             recortada("unidad", r.valor(0), claveUnidad);
             recortada("curso", r.valor(2), cursoUnidad);
         }
@@ -227,22 +188,22 @@ private:
         const Campo materiaAsig = campo(tablas::ASIGT, "CLAVE");
         const Campo cursoAsig = campo(tablas::ASIGT, "CLAVECURSO");
         for (std::size_t i = 0; i < m_materias.size(); ++i) {
-            const Leido& r = m_materias[i];
+            const Registro& r = m_materias[i];
             recortada("materia", r.valor(1), materia2);
             recortada("curso", r.valor(0), oferta2);
-            if (motivos()[i] == nullptr) {
+            if (asignaciones()[i].motivo == nullptr) {
                 recortada("materia", r.valor(1), materiaAsig);
                 recortada("curso", r.valor(0), cursoAsig);
             }
         }
         const Campo empleado = campo(tablas::PROFT, "X_EMPLEADO");
         const Campo tomaPosesion = campo(tablas::PROFT, "F_TOMAPOS");
-        for (const Leido& r : m_empleados) {
+        for (const Registro& r : m_empleados) {
             recortada("empleado", r.valor(0), empleado);
             recortada("toma de posesión", r.valor(1), tomaPosesion);
         }
         const Campo tramo = campo(tablas::DIASHORAST, "CODDIHO");
-        for (const Leido& r : m_tramos) {
+        for (const Registro& r : m_tramos) {
             if (deLaJornadaElegida(r)) {
                 recortada("tramo", r.valor(0), tramo);
             }
@@ -250,53 +211,59 @@ private:
     }
 
     // Slots reach the tables only from the chosen school day, and only when it has any.
-    bool deLaJornadaElegida(const Leido& tramo) const {
+    bool deLaJornadaElegida(const Registro& tramo) const {
         return tabla(tablas::DIASHORAST).rowCount() > 0 &&
                tramo.valor(4) == m_session.JornadaPlantilla;
     }
 
-    // Why subject R gets no ASIGT rows, or null when it gets them.
-    const char* sinAsignaciones(const Leido& r) {
+    // What a subject's ASIGT rows take: the code found by its name, or why it gets none.
+    struct EnAsignaciones {
+        const std::string* codigo = nullptr;
+        const char* motivo = nullptr;  // null when it gets rows
+    };
+    EnAsignaciones enAsignaciones(const Registro& r) {
         const std::string* codigo = codigos().buscar(r.valor(2));
         if (!codigo) {
-            return "su nombre no está en ASIGNOMT";
+            return {nullptr, "su nombre no está en ASIGNOMT"};
         }
         if (codigo->empty()) {
-            return "su nombre tiene un código vacío en ASIGNOMT";
+            return {codigo, "su nombre tiene un código vacío en ASIGNOMT"};
         }
         if (!cursosConUnidades().contains(r.valor(0))) {
-            return "su curso no tiene unidades";
+            return {codigo, "su curso no tiene unidades"};
         }
-        return nullptr;
+        return {codigo, nullptr};
     }
 
     // Each subject's answer, worked out once.
-    const std::vector<const char*>& motivos() {
-        if (!m_motivos) {
-            m_motivos.emplace();
-            for (const Leido& r : m_materias) {
-                m_motivos->push_back(sinAsignaciones(r));
+    const std::vector<EnAsignaciones>& asignaciones() {
+        if (!m_asignaciones) {
+            m_asignaciones.emplace();
+            m_asignaciones->reserve(m_materias.size());
+            for (const Registro& r : m_materias) {
+                m_asignaciones->push_back(enAsignaciones(r));
             }
         }
-        return *m_motivos;
+        return *m_asignaciones;
     }
 
     void materiasEnAsignaciones() {
         for (std::size_t i = 0; i < m_materias.size(); ++i) {
-            const Leido& r = m_materias[i];
-            if (motivos()[i] == nullptr) {
-                conCodigoDeOtra(r);
+            const Registro& r = m_materias[i];
+            const EnAsignaciones& a = asignaciones()[i];
+            if (a.motivo == nullptr) {
+                conCodigoDeOtra(r, *a.codigo);
                 continue;
             }
             m_informe.anotar("materias que no llegan a ASIGT", "Velkorin no las planificará",
                              entreComillas(r.texto(2)) + " (materia " + r.texto(1) + ", curso " +
-                                 r.texto(0) + "): " + motivos()[i]);
+                                 r.texto(0) + "): " + a.motivo);
         }
     }
 
-    // The code ASIGT takes is looked up by name; the subject's own is that of its ASIGNOMT2 row.
-    void conCodigoDeOtra(const Leido& r) {
-        const std::string& codigo = *codigos().buscar(r.valor(2));
+    // CODIGO, the one ASIGT takes, was looked up by name; the subject's own is that of its
+    // ASIGNOMT2 row.
+    void conCodigoDeOtra(const Registro& r, const std::string& codigo) {
         const auto propio =
             codigoPropio().find(claveDeMateria(r.valor(1), r.valor(0), m_claveDeMateria));
         if (propio == codigoPropio().end() || propio->second == codigo) {
@@ -320,7 +287,7 @@ private:
             if (cursost.text(fila, "NIVEL") == "Niv") {
                 m_informe.anotar("cursos que NIVELCAN.DBF no tiene",
                                  "se escriben con el nivel 'Niv'",
-                                 "curso " + m_cursos[fila].texto(0));
+                                 "curso " + m_cursos[fila].get().texto(0));
             }
         }
     }
@@ -331,7 +298,7 @@ private:
         for (std::size_t fila = 0; fila < cursost.rowCount(); ++fila) {
             claves.insert(cursost.text(fila, "CLAVE"));
         }
-        for (const Leido& r : m_unidades) {
+        for (const Registro& r : m_unidades) {
             if (!claves.contains(r.valor(2))) {
                 m_informe.anotar("unidades cuyo curso no está en el documento",
                                  "se escriben sin nivel ni curso",
@@ -344,18 +311,17 @@ private:
     // Every item of every record the steps read.
     void textosSinCodigo() {
         std::unordered_set<std::string> vistos;
-        for (const std::vector<Leido>* grupo :
-             {&m_materias, &m_actividades, &m_empleados, &m_dependencias, &m_cursos, &m_unidades,
-              &m_tramos, &m_jornadas}) {
-            for (const Leido& r : *grupo) {
-                if (r.sinCodigo()) {
+        for (const Registros* grupo : {&m_materias, &m_actividades, &m_empleados, &m_dependencias,
+                                       &m_cursos, &m_unidades, &m_tramos, &m_jornadas}) {
+            for (const Registro& r : *grupo) {
+                if (r.tieneCaracteresSinCodigo()) {
                     textosSinCodigoDe(r, vistos);
                 }
             }
         }
     }
 
-    void textosSinCodigoDe(const Leido& r, std::unordered_set<std::string>& vistos) {
+    void textosSinCodigoDe(const Registro& r, std::unordered_set<std::string>& vistos) {
         for (int i = 0; i < r.numDatos(); ++i) {
             const std::string utf8 = r.texto(i);
             if (ansiToUtf8(r.valor(i)) == utf8 || !vistos.insert(utf8).second) {
@@ -387,25 +353,25 @@ private:
     }
 
     void nombresRecortados() {
-        for (const Leido& r : m_empleados) {
+        for (const Registro& r : m_empleados) {
             nombreRecortado(r.valor(3) + " " + r.valor(4) + ", " + r.valor(5), tablas::PROFT,
                             "NOMBRE");
         }
-        for (const Leido& r : m_dependencias) {
+        for (const Registro& r : m_dependencias) {
             nombreRecortado(r.valor(1), tablas::AULAT, "NOMBRE");
         }
-        for (const std::vector<Leido>* grupo : {&m_materias, &m_actividades}) {
-            for (const Leido& r : *grupo) {
+        for (const Registros* grupo : {&m_materias, &m_actividades}) {
+            for (const Registro& r : *grupo) {
                 nombreRecortado(r.valor(2), tablas::ASIGNOMT, "NOMBRE");
             }
         }
         descripcionesRecortadas();
-        for (const Leido& r : m_tramos) {
+        for (const Registro& r : m_tramos) {
             if (deLaJornadaElegida(r)) {
                 nombreRecortado(r.valor(1), tablas::DIASHORAST, "TEXTOHOR");
             }
         }
-        for (const Leido& r : m_jornadas) {
+        for (const Registro& r : m_jornadas) {
             if (!m_session.JornadaPlantilla.empty() && r.valor(0) == m_session.JornadaPlantilla) {
                 nombreRecortado(r.valor(1), tablas::PERIODOS, "JORNADA");
             }
@@ -420,7 +386,7 @@ private:
         for (std::size_t fila = 0; fila < cursost.rowCount(); ++fila) {
             conEstudios.emplace(cursost.text(fila, "CLAVE"), !cursost.text(fila, "ESTUD").empty());
         }
-        for (const Leido& r : m_unidades) {
+        for (const Registro& r : m_unidades) {
             const auto it = conEstudios.find(r.valor(2));
             if (it != conEstudios.end() && it->second) {
                 nombreRecortado(r.valor(1), tablas::GRUPOST, "DESCRIP", 2);
@@ -434,7 +400,7 @@ private:
         }
         const std::string& clave = m_session.JornadaPlantilla;
         std::string caso = "jornada " + entreComillas(ansiToUtf8(clave));
-        for (const Leido& r : m_jornadas) {
+        for (const Registro& r : m_jornadas) {
             if (r.numDatos() > 0 && r.valor(0) == clave) {
                 caso += " (" + r.texto(1) + ")";
                 break;
@@ -497,46 +463,49 @@ private:
         return buffer;
     }
     const std::unordered_map<std::string, std::string>& codigoPropio() {
-        leerAsignomt2();
+        if (!m_codigoPropio) {
+            m_codigoPropio.emplace();
+            const TableWriter& asignomt2 = tabla(tablas::ASIGNOMT2);
+            m_codigoPropio->reserve(asignomt2.rowCount());
+            for (std::size_t fila = 0; fila < asignomt2.rowCount(); ++fila) {
+                m_codigoPropio->emplace(
+                    claveDeMateria(asignomt2.text(fila, "MATERIA"),
+                                   asignomt2.text(fila, "OFERTAMATRI"), m_claveDeMateria),
+                    asignomt2.text(fila, "COD"));
+            }
+        }
         return *m_codigoPropio;
     }
+    // Needed only for a case, so read at the first one.
     const std::unordered_map<std::string, std::string>& materiaDelCodigo() {
-        leerAsignomt2();
-        return m_materiaDelCodigo;
-    }
-    void leerAsignomt2() {
-        if (m_codigoPropio) {
-            return;
+        if (!m_materiaDelCodigo) {
+            m_materiaDelCodigo.emplace();
+            const TableWriter& asignomt2 = tabla(tablas::ASIGNOMT2);
+            for (std::size_t fila = 0; fila < asignomt2.rowCount(); ++fila) {
+                m_materiaDelCodigo->emplace(asignomt2.text(fila, "COD"),
+                                            asignomt2.text(fila, "MATERIA"));
+            }
         }
-        m_codigoPropio.emplace();
-        const TableWriter& asignomt2 = tabla(tablas::ASIGNOMT2);
-        for (std::size_t fila = 0; fila < asignomt2.rowCount(); ++fila) {
-            const std::string cod = asignomt2.text(fila, "COD");
-            m_codigoPropio->emplace(
-                claveDeMateria(asignomt2.text(fila, "MATERIA"), asignomt2.text(fila, "OFERTAMATRI"),
-                               m_claveDeMateria),
-                cod);
-            m_materiaDelCodigo.emplace(cod, asignomt2.text(fila, "MATERIA"));
-        }
+        return *m_materiaDelCodigo;
     }
 
     const Session& m_session;
     const TablasDeExportacion& m_tablas;
-    const std::vector<Leido> m_materias;
-    const std::vector<Leido> m_actividades;
-    const std::vector<Leido> m_empleados;
-    const std::vector<Leido> m_dependencias;
-    const std::vector<Leido> m_cursos;
-    const std::vector<Leido> m_unidades;
-    const std::vector<Leido> m_tramos;
-    const std::vector<Leido> m_jornadas;  // every record: the step reads them all
+    const Registros m_materias;
+    const Registros m_actividades;
+    const Registros m_empleados;
+    const Registros m_dependencias;
+    const Registros m_cursos;
+    const Registros m_unidades;
+    const Registros m_tramos;
+    const Registros m_jornadas;  // every record: the step reads them all
 
     std::optional<CodigosPorNombre> m_codigos;
-    std::optional<std::vector<const char*>> m_motivos;
+    std::optional<std::vector<EnAsignaciones>> m_asignaciones;
     std::optional<std::unordered_set<std::string>> m_cursosConUnidades;
     std::optional<std::unordered_map<std::string, std::string>> m_codigoPropio;
     std::string m_claveDeMateria;
-    std::unordered_map<std::string, std::string> m_materiaDelCodigo;
+    std::optional<std::unordered_map<std::string, std::string>> m_materiaDelCodigo;
     std::unordered_set<std::string> m_clavesVistas;
     std::unordered_set<std::string> m_nombresVistos;
     Informe m_informe;

@@ -28,11 +28,25 @@ TableWriter& TablasDeExportacion::tabla(const TableSchema& esquema) {
     return const_cast<TableWriter&>(std::as_const(*this).tabla(esquema));
 }
 
+const std::vector<Registro>& TablasDeExportacion::leerRegistros(const XmlDocument& documento,
+                                                                std::string_view seq) {
+    std::vector<Registro>& registros = m_registros[std::string(seq)];
+    registros = registrosDe(documento, seq);
+    return registros;
+}
+
+const std::vector<Registro>& TablasDeExportacion::registrosLeidos(std::string_view seq) const {
+    static const std::vector<Registro> ninguno;
+    const auto it = m_registros.find(seq);
+    return it != m_registros.end() ? it->second : ninguno;
+}
+
 void TablasDeExportacion::escribir() {
     for (const auto& [nombre, tabla] : m_tablas) {
         tabla.commit();
     }
     m_tablas.clear();
+    m_registros.clear();
 }
 
 void TablasDeExportacion::reemplazar() const {

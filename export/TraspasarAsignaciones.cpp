@@ -60,7 +60,7 @@ void TraspasarAsignaciones(Session& session, TablasDeExportacion& nuevas) {
     const std::map<std::string, std::vector<Grupo>> grupos =
         leerGrupos(nuevas.tabla(tablas::GRUPOST));
 
-    for (const Registro& registro : registrosDelDocumento(session, "MATERIAS")) {
+    for (const Registro& registro : registrosDelDocumento(session, nuevas, "MATERIAS")) {
         if (!registro.leible()) {
             continue;
         }

@@ -9,7 +9,7 @@ void TraspasarAulas(Session& session, TablasDeExportacion& nuevas) {
     AbreviaturasEmitidas emitidas;
     // Rooms number on a stem of two characters, not three.
     NumeracionCodigos numeracion(2);
-    const std::vector<Registro> registros = registrosDelDocumento(session, "DEPENDENCIAS");
+    const std::vector<Registro>& registros = registrosDelDocumento(session, nuevas, "DEPENDENCIAS");
     TableWriter& aulat = nuevas.crear(tablas::AULAT);
     const auto emitida = [&](const std::string& c) { return emitidas.contiene(c); };
 

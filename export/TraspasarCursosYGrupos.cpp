@@ -185,8 +185,8 @@ void trasladarGrupos(const std::vector<Registro>& registros, TableWriter& grupos
 }  // namespace
 
 void TraspasarCursosYGrupos(Session& session, TablasDeExportacion& nuevas) {
-    const std::vector<Registro> cursosDelCentro =
-        registrosDelDocumento(session, "CURSOS_DEL_CENTRO");
+    const std::vector<Registro>& cursosDelCentro =
+        registrosDelDocumento(session, nuevas, "CURSOS_DEL_CENTRO");
     TableWriter& cursost = nuevas.crear(tablas::CURSOST);
     TableWriter& grupost = nuevas.crear(tablas::GRUPOST);
     {
@@ -196,7 +196,7 @@ void TraspasarCursosYGrupos(Session& session, TablasDeExportacion& nuevas) {
         trasladarCursos(cursosDelCentro, cursost, niveles);
     }
 
-    const std::vector<Registro> unidades = registrosDelDocumento(session, "UNIDADES");
+    const std::vector<Registro>& unidades = registrosDelDocumento(session, nuevas, "UNIDADES");
     trasladarGrupos(unidades, grupost, leerCursos(cursost));
 }
 

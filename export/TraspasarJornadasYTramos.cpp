@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "export/ApoyoPasos.h"
 #include "export/ExportSteps.h"
 #include "formats/ExchangeDocument.h"
 #include "formats/WorkTables.h"
@@ -48,8 +49,9 @@ std::string textoHora(int minutos) {
     return dosCifras(horas) + ":" + dosCifras(resto);
 }
 
-Plantilla elegirJornadaPlantilla(Session& session, UserPort& port) {
-    std::vector<Registro> jornadas = registrosDe(*session.DocumentoXML, "JORNADAS_ESCOLARES");
+Plantilla elegirJornadaPlantilla(Session& session, TablasDeExportacion& nuevas, UserPort& port) {
+    const std::vector<Registro>& jornadas =
+        registrosDelDocumento(session, nuevas, "JORNADAS_ESCOLARES");
     Plantilla plantilla;
     if (jornadas.size() <= 1) {
         if (!jornadas.empty() && jornadas.front().numDatos() > 0) {
@@ -67,9 +69,10 @@ Plantilla elegirJornadaPlantilla(Session& session, UserPort& port) {
 }
 
 // Seven rows per slot of the chosen school day; HORA is the slot's place among all slots.
-void repartirTramos(Session& session, const Plantilla& plantilla, TableWriter& tabla) {
+void repartirTramos(Session& session, TablasDeExportacion& nuevas, const Plantilla& plantilla,
+                    TableWriter& tabla) {
     int contador = 1;
-    for (const Registro& tramo : registrosDe(*session.DocumentoXML, "TRAMOS_HORARIOS")) {
+    for (const Registro& tramo : registrosDelDocumento(session, nuevas, "TRAMOS_HORARIOS")) {
         if (!tramo.leible()) {
             continue;
         }
@@ -141,8 +144,9 @@ void numerarHoras(const TableWriter& origen, TableWriter& destino) {
 }
 
 // Every school-day record with the chosen key, whatever its number of items.
-void traspasarPeriodos(Session& session, const Plantilla& plantilla, TableWriter& tabla) {
-    for (const Registro& jornada : registrosDe(*session.DocumentoXML, "JORNADAS_ESCOLARES")) {
+void traspasarPeriodos(Session& session, TablasDeExportacion& nuevas, const Plantilla& plantilla,
+                       TableWriter& tabla) {
+    for (const Registro& jornada : registrosDelDocumento(session, nuevas, "JORNADAS_ESCOLARES")) {
         const std::string clave = jornada.valor(0);
         if (!plantilla.coincide(clave)) {
             continue;
@@ -162,10 +166,10 @@ void TraspasarJornadasYTramos(Session& session, TablasDeExportacion& nuevas, Use
     TableWriter& diasHoras = nuevas.crear(tablas::DIASHORAST);
     TableWriter& tramos = nuevas.crear(tablas::DIASHORAST2);
     TableWriter& periodos = nuevas.crear(tablas::PERIODOS);
-    const Plantilla plantilla = elegirJornadaPlantilla(session, port);
-    repartirTramos(session, plantilla, tramos);
+    const Plantilla plantilla = elegirJornadaPlantilla(session, nuevas, port);
+    repartirTramos(session, nuevas, plantilla, tramos);
     numerarHoras(tramos, diasHoras);
-    traspasarPeriodos(session, plantilla, periodos);
+    traspasarPeriodos(session, nuevas, plantilla, periodos);
 }
 
 }  // namespace qv

@@ -142,7 +142,7 @@ void trasladarRepetida(TablasDeMaterias& t, const Materia& m) {
 }  // namespace
 
 void TraspasarMaterias(Session& session, TablasDeExportacion& nuevas) {
-    const std::vector<Registro> registros = registrosDelDocumento(session, "MATERIAS");
+    const std::vector<Registro>& registros = registrosDelDocumento(session, nuevas, "MATERIAS");
     TablasDeMaterias escritas(nuevas.crear(tablas::ASIGNOMT), nuevas.crear(tablas::ASIGNOMT2));
     vaciarListas(session);
     NumeracionCodigos numeracion(3);
@@ -170,7 +170,7 @@ void TraspasarMaterias(Session& session, TablasDeExportacion& nuevas) {
 }
 
 void TraspasarActividades(Session& session, TablasDeExportacion& nuevas) {
-    const std::vector<Registro> registros = registrosDelDocumento(session, "ACTIVIDADES");
+    const std::vector<Registro>& registros = registrosDelDocumento(session, nuevas, "ACTIVIDADES");
     TableWriter& asignomt = nuevas.tabla(tablas::ASIGNOMT);
 
     // Activity codes are taken as they come: they are neither numbered nor compared with the

@@ -36,7 +36,7 @@ NombreEIniciales nombreEIniciales(const Registro& registro) {
 void TraspasarProfesores(Session& session, TablasDeExportacion& nuevas) {
     AbreviaturasEmitidas emitidas;
     NumeracionCodigos numeracion(3);
-    const std::vector<Registro> registros = registrosDelDocumento(session, "EMPLEADOS");
+    const std::vector<Registro>& registros = registrosDelDocumento(session, nuevas, "EMPLEADOS");
     TableWriter& proft = nuevas.crear(tablas::PROFT);
     const auto emitida = [&](const std::string& a) { return emitidas.contiene(a); };
 

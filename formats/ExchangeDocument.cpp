@@ -3,13 +3,39 @@
 #include "platform/Error.h"
 #include "platform/Text.h"
 
+#include <algorithm>
+
 namespace qv {
 
-// A record holds a handful of items: finding one by walking them costs less than keeping a list.
-Registro::Registro(XmlNode node) : m_node(node), m_numDatos(node.childElementCount("dato")) {}
+namespace {
 
-std::string Registro::valor(int i) const {
-    return utf8ToAnsi(trimmedView(dato(i).text()));
+bool esAscii(std::string_view texto) {
+    return std::all_of(texto.begin(), texto.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+}  // namespace
+
+Registro::Registro(XmlNode node) : m_node(node) {
+    for (const XmlNode& dato : node.childElements("dato")) {
+        const std::string crudo = dato.text();
+        const std::string_view texto = trimmedView(crudo);
+        // ASCII, most of a document, is the same text in both encodings.
+        if (esAscii(texto)) {
+            m_valores.emplace_back(texto);
+            continue;
+        }
+        m_valores.push_back(utf8ToAnsi(texto));
+        // The conversion writes '?' for a character the code page lacks.
+        const std::string& valor = m_valores.back();
+        m_sinCodigo = m_sinCodigo || std::count(valor.begin(), valor.end(), '?') !=
+                                         std::count(texto.begin(), texto.end(), '?');
+    }
+}
+
+const std::string& Registro::valor(int i) const {
+    static const std::string vacio;
+    return i >= 0 && i < numDatos() ? m_valores[static_cast<std::size_t>(i)] : vacio;
 }
 
 std::string Registro::valorSinRecortar(int i) const {

@@ -11,28 +11,32 @@
 // records, and data items (dato) addressed by position from 0.
 namespace qv {
 
-// One record, or the ANNO_ACADEMICO group itself, with its data items in document order.
+// One record, or the ANNO_ACADEMICO group itself, with its data items in document order. The
+// items are read once, when the record is made: every rule reads them trimmed and in ANSI.
 class Registro {
 public:
     explicit Registro(XmlNode node);
 
     XmlNode node() const { return m_node; }
-    int numDatos() const { return m_numDatos; }
+    int numDatos() const { return static_cast<int>(m_valores.size()); }
     // The reading loops skip records with fewer than two data items.
     bool leible() const { return numDatos() >= 2; }
 
     // Item I trimmed and converted to ANSI. A missing item reads as empty text.
-    std::string valor(int i) const;
+    const std::string& valor(int i) const;
     // Item I as read, untrimmed, in ANSI. A missing item reads as empty text.
     std::string valorSinRecortar(int i) const;
     // Item I trimmed, in UTF-8 as the document holds it (what the school typed).
     std::string texto(int i) const;
+    // Whether an item holds a character Windows-1252 lacks (its value has '?' in its place).
+    bool tieneCaracteresSinCodigo() const { return m_sinCodigo; }
 
 private:
     XmlNode dato(int i) const { return m_node.childElement("dato", i); }
 
     XmlNode m_node;
-    int m_numDatos = 0;
+    std::vector<std::string> m_valores;
+    bool m_sinCodigo = false;
 };
 
 // /SERVICIO/BLOQUE_DATOS/grupo_datos[@seq="SEQ"]/grupo_datos, in document order; every record
