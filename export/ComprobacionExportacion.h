@@ -6,8 +6,9 @@
 
 namespace qv {
 
-// What the export's rules lose or merge, found once the seven steps are done, from the session's
-// loaded document and the tables in memory. It changes nothing: the report only tells.
+// What the export's rules lose or merge, found once the seven steps are done, from the document's
+// records as the steps read them and the tables they made, both kept in TABLAS, and the school
+// day the session chose. It changes nothing: the report only tells.
 Informe comprobarExportacion(const Session& session, const TablasDeExportacion& tablas);
 
 }  // namespace qv
