@@ -106,6 +106,44 @@ TEST(Registro, ShortRecordsAreNotReadableAndMissingItemsReadEmpty) {
     EXPECT_EQ(registros[1].valorSinRecortar(5), "");
 }
 
+// A record knows whether the code page lost a character of it: a '?' it wrote, not one typed.
+TEST(Registro, CharactersTheCodePageLacks) {
+    struct Caso {
+        const char* que;
+        const char* declaracion;
+        std::string datos;  // in the declared encoding
+        bool sinCodigo;
+    };
+    const std::vector<Caso> casos = {
+        {"ascii", "UTF-8", "<dato>Lengua</dato><dato>L1</dato>", false},
+        {"accents of the code page", "UTF-8",
+         "<dato>Ma\xC3\xB1"
+         "ana</dato><dato>\xE2\x82\xAC</dato>",
+         false},
+        {"a question mark typed", "UTF-8",
+         "<dato>\xC2\xBFQu\xC3\xA9"
+         "?</dato><dato>?</dato>",
+         false},
+        {"a letter outside it", "UTF-8", "<dato>ok</dato><dato>Micha\xC5\x82</dato>", true},
+        {"outside it, beside a typed ?", "UTF-8", "<dato>\xC5\x82?</dato><dato>x</dato>", true},
+        {"by character reference", "ISO-8859-1", "<dato>&#322;</dato><dato>x</dato>", true},
+        {"latin-1 document", "ISO-8859-1",
+         "<dato>Jos\xE9</dato><dato>Pe\xF1"
+         "a</dato>",
+         false},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.que);
+        XmlDocument doc;
+        doc.loadXml(std::string("<?xml version=\"1.0\" encoding=\"") + c.declaracion +
+                    "\"?><SERVICIO><BLOQUE_DATOS><grupo_datos seq=\"M\"><grupo_datos>" + c.datos +
+                    "</grupo_datos></grupo_datos></BLOQUE_DATOS></SERVICIO>");
+        const std::vector<Registro> registros = registrosDe(doc, "M");
+        ASSERT_EQ(registros.size(), 1u);
+        EXPECT_EQ(registros[0].tieneCaracteresSinCodigo(), c.sinCodigo);
+    }
+}
+
 TEST(RegistrosDe, NamesWithQuotesAreMatchedLiterally) {
     XmlDocument doc;
     doc.loadXml(
