@@ -84,7 +84,7 @@ void ComprobacionImportacion::filasDeSoluc(Informe& informe) const {
         informe.anotar("profesores de SOLUC que PROFT no tiene", "sus clases no pasan al resultado",
                        std::move(caso));
     }
-    informe.contar("filas de SOLUC sin día (DIA 0)", "no pasan al resultado", sinDiaNinguno);
+    informe.contar("filas de SOLUC sin día, con DIA 0", "no pasan al resultado", sinDiaNinguno);
 }
 
 void ComprobacionImportacion::abreviaturasCompartidas(Informe& informe) const {

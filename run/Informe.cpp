@@ -29,7 +29,8 @@ void Informe::contar(const std::string& titulo, const std::string& consecuencia,
 std::string Informe::escribir(std::size_t casosPorHallazgo) const {
     std::string texto;
     for (const Hallazgo& h : m_hallazgos) {
-        texto += std::to_string(h.numero()) + " " + h.titulo + ": " + h.consecuencia + ".\n";
+        texto += h.titulo + " (" + std::to_string(h.numero()) +
+                 (h.numero() == 1 ? " caso): " : " casos): ") + h.consecuencia + ".\n";
         const std::size_t mostrados = std::min(casosPorHallazgo, h.casos.size());
         for (std::size_t c = 0; c < mostrados; ++c) {
             texto += "  - " + h.casos[c] + "\n";

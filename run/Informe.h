@@ -33,7 +33,7 @@ public:
     bool vacio() const { return m_hallazgos.empty(); }
     const std::vector<Hallazgo>& hallazgos() const { return m_hallazgos; }
 
-    // One line per finding: "N titulo: consecuencia."
+    // One line per finding: "titulo (N casos): consecuencia." ("1 caso" for one).
     std::string recuento() const;
     // Each finding's line followed by its first kCasosEnResumen cases ("  - caso") and how many
     // more there are.

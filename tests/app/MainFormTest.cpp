@@ -735,13 +735,16 @@ void MainFormTest::reportBoxComesBeforeTheEndMessage() {
     QCOMPARE(box.icon, QMessageBox::Warning);
     QVERIFY(box.buttons.contains(QStringLiteral("Aceptar")));
     const QStringList counts = {
-        QStringLiteral("1 profesores que comparten abreviatura en PROFT: la importación dará a "
-                       "cada uno las clases de los otros."),
-        QStringLiteral("2 claves recortadas al ancho de su campo: la importación devolverá la "
-                       "clave recortada, que el sistema de gestión no conoce."),
-        QStringLiteral("1 materias que no llegan a ASIGT: Velkorin no las planificará."),
-        QStringLiteral("101 profesores con actividades incompletas en el resultado: el sistema "
-                       "de gestión las recibirá con datos vacíos.")};
+        QStringLiteral(
+            "profesores que comparten abreviatura en PROFT (1 caso): la importación dará a "
+            "cada uno las clases de los otros."),
+        QStringLiteral(
+            "claves recortadas al ancho de su campo (2 casos): la importación devolverá la "
+            "clave recortada, que el sistema de gestión no conoce."),
+        QStringLiteral("materias que no llegan a ASIGT (1 caso): Velkorin no las planificará."),
+        QStringLiteral(
+            "profesores con actividades incompletas en el resultado (101 casos): el sistema "
+            "de gestión las recibirá con datos vacíos.")};
     // The counts only: the cases wait behind the details button, every one of them.
     QVERIFY2(box.text.startsWith(QStringLiteral("ATENCIÓN\n\n") + counts.join(QLatin1Char('\n')) +
                                  QStringLiteral("\n\n")),

@@ -275,7 +275,7 @@ const std::string kSlotsTogether = qv::prueba::documentoXml(
 
 const char* const kSlotsReport =
     "Exportación:\n"
-    "1 tramos horarios que empiezan a la misma hora: Velkorin les da la misma hora.\n"
+    "tramos horarios que empiezan a la misma hora (1 caso): Velkorin les da la misma hora.\n"
     "  - '71' y '72' a las 08:00 (hora 1)\n";
 
 TEST_F(Comprobar, WithoutATimetableOnlyTheExport) {
@@ -318,7 +318,7 @@ TEST_F(Comprobar, TheTimetableOfTheWorkFolderIsImportedOnACopy) {
         {"nothing found", "", 0, "Importación: no se ha encontrado nada que señalar.\n"},
         {"a teacher PROFT lacks", "XYZ", 1,
          "Importación:\n"
-         "1 profesores de SOLUC que PROFT no tiene: sus clases no pasan al resultado.\n"
+         "profesores de SOLUC que PROFT no tiene (1 caso): sus clases no pasan al resultado.\n"
          "  - 'XYZ': 1 fila\n"},
     };
     for (const Caso& c : casos) {
@@ -375,8 +375,8 @@ TEST_F(Cli, ExportPrintsItsReportAndStillSucceeds) {
     const Salida o = run("exportar doc.xml");
     EXPECT_EQ(o.estado, 0) << o.errores;
     EXPECT_EQ(o.salida,
-              "ATENCIÓN\n1 tramos horarios que empiezan a la misma hora: Velkorin les da la "
-              "misma hora.\n  - '71' y '72' a las 08:00 (hora 1)\nProceso finalizado\n");
+              "ATENCIÓN\ntramos horarios que empiezan a la misma hora (1 caso): Velkorin les "
+              "da la misma hora.\n  - '71' y '72' a las 08:00 (hora 1)\nProceso finalizado\n");
 }
 
 }  // namespace

@@ -77,12 +77,15 @@ TEST_P(ComprobacionExportacionTest, Hallazgo) {
 }
 
 const char* const kProfesores =
-    "1 profesores que comparten abreviatura en PROFT: la importación dará a cada uno las clases "
-    "de los otros.\n";
-const char* const kClaves =
-    "claves recortadas al ancho de su campo: la importación devolverá la clave recortada, que el "
-    "sistema de gestión no conoce.\n";
-const char* const kNoLlegan = "1 materias que no llegan a ASIGT: Velkorin no las planificará.\n";
+    "profesores que comparten abreviatura en PROFT (1 caso): la importación dará a cada uno las "
+    "clases de los otros.\n";
+// The line of the cut keys, with how many ("1 caso", "2 casos").
+std::string clavesRecortadas(const std::string& cuantos) {
+    return "claves recortadas al ancho de su campo (" + cuantos +
+           "): la importación devolverá la clave recortada, que el sistema de gestión no conoce.\n";
+}
+const char* const kNoLlegan =
+    "materias que no llegan a ASIGT (1 caso): Velkorin no las planificará.\n";
 
 // Eleven units named alike after one named '1º10': the eleventh is numbered '1ºE10', written
 // '1º10'.
@@ -110,7 +113,7 @@ const Caso kCasos[] = {
      [](Grupos& g) {
          g["DEPENDENCIAS"].push_back({"TALLE", "Taller 2"});
      },
-     "1 dependencias que comparten código en AULAT: Velkorin no las distingue.\n"
+     "dependencias que comparten código en AULAT (1 caso): Velkorin no las distingue.\n"
      "  - 'TALL': Taller 1; Taller 2\n"},
     {"rooms numbered apart",
      [](Grupos& g) {
@@ -118,7 +121,8 @@ const Caso kCasos[] = {
      },
      ""},
     {"units sharing an abbreviation", [](Grupos& g) { unidadesNumeradas(g, 11); },
-     "1 unidades que comparten abreviatura en GRUPOST: Velkorin no las distingue y sus horarios "
+     "unidades que comparten abreviatura en GRUPOST (1 caso): Velkorin no las distingue y sus "
+     "horarios "
      "se mezclan.\n"
      "  - '1º10': 1º10 (unidad 100); 1º ESO K (unidad 111)\n"},
     {"units numbered apart", [](Grupos& g) { unidadesNumeradas(g, 10); }, ""},
@@ -126,7 +130,8 @@ const Caso kCasos[] = {
      [](Grupos& g) {
          g["ACTIVIDADES"].push_back({"2", "MAT", "Matemáticas recreativas"});
      },
-     "1 materias y actividades que comparten código en ASIGNOMT: Velkorin no las distingue y sus "
+     "materias y actividades que comparten código en ASIGNOMT (1 caso): Velkorin no las distingue "
+     "y sus "
      "horarios se mezclan.\n"
      "  - 'MAT': Matemáticas; Matemáticas recreativas\n"},
     {"a duty with its own code",
@@ -135,14 +140,14 @@ const Caso kCasos[] = {
      },
      ""},
     {"unit key cut", [](Grupos& g) { g["UNIDADES"][0][0] = "12345678901"; },
-     std::string("1 ") + kClaves +
+     clavesRecortadas("1 caso") +
          "  - unidad '12345678901' queda '1234567890' (GRUPOST.CLAVE, 10 caracteres)\n"},
     {"employee and slot keys cut",
      [](Grupos& g) {
          g["EMPLEADOS"][0][0] = "12345678901";
          g["TRAMOS_HORARIOS"][0][0] = "T1234567890";
      },
-     std::string("2 ") + kClaves +
+     clavesRecortadas("2 casos") +
          "  - empleado '12345678901' queda '1234567890' (PROFT.X_EMPLEADO, 10 caracteres)\n"
          "  - tramo 'T1234567890' queda 'T123456789' (DIASHORAST.CODDIHO, 10 caracteres)\n"},
     {"keys as wide as their fields",
@@ -168,7 +173,7 @@ const Caso kCasos[] = {
      [](Grupos& g) {
          g["MATERIAS"].push_back({"42", "5002", "matemáticas", "MATE", "240"});
      },
-     "1 materias que van a ASIGT con el código de otra: sus clases volverán como de la otra "
+     "materias que van a ASIGT con el código de otra (1 caso): sus clases volverán como de la otra "
      "materia.\n"
      "  - 'matemáticas' (materia 5002, código 'MATE') va con el código 'MAT' de la materia 5001\n"},
     {"a subject with a name of its own",
@@ -180,7 +185,7 @@ const Caso kCasos[] = {
      [](Grupos& g) {
          g["CURSOS_DEL_CENTRO"].push_back({"44", "3º ESO"});
      },
-     "1 cursos que NIVELCAN.DBF no tiene: se escriben con el nivel 'Niv'.\n  - curso 44\n"},
+     "cursos que NIVELCAN.DBF no tiene (1 caso): se escriben con el nivel 'Niv'.\n  - curso 44\n"},
     {"a course the level table has",
      [](Grupos& g) {
          g["CURSOS_DEL_CENTRO"].push_back({"43", "2º ESO"});
@@ -190,7 +195,7 @@ const Caso kCasos[] = {
      [](Grupos& g) {
          g["UNIDADES"].push_back({"102", "1º ESO B", "99"});
      },
-     "1 unidades cuyo curso no está en el documento: se escriben sin nivel ni curso.\n"
+     "unidades cuyo curso no está en el documento (1 caso): se escriben sin nivel ni curso.\n"
      "  - '1º ESO B' (unidad 102, curso 99)\n"},
     {"a second unit of the course",
      [](Grupos& g) {
@@ -198,17 +203,17 @@ const Caso kCasos[] = {
      },
      ""},
     {"a letter Windows-1252 lacks", [](Grupos& g) { g["EMPLEADOS"][0][5] = "Łukasz"; },
-     "1 textos con caracteres que Windows-1252 no tiene: se escriben con '?' en su lugar.\n"
+     "textos con caracteres que Windows-1252 no tiene (1 caso): se escriben con '?' en su lugar.\n"
      "  - 'Łukasz' queda '?ukasz'\n"},
     {"letters Windows-1252 has", [](Grupos& g) { g["EMPLEADOS"][0][5] = "Íñigo Œ €"; }, ""},
     {"a subject name cut",
      [](Grupos& g) { g["MATERIAS"][0][2] = "Educación para la ciudadanía y los derechos humanos"; },
-     "1 nombres recortados al ancho de su campo: Velkorin los muestra incompletos.\n"
+     "nombres recortados al ancho de su campo (1 caso): Velkorin los muestra incompletos.\n"
      "  - 'Educación para la ciudadanía y los derechos humanos' (ASIGNOMT.NOMBRE, 40 "
      "caracteres)\n"},
     {"a unit name cut in its description",
      [](Grupos& g) { g["UNIDADES"][0][1] = std::string(39, 'U'); },
-     "1 nombres recortados al ancho de su campo: Velkorin los muestra incompletos.\n"
+     "nombres recortados al ancho de su campo (1 caso): Velkorin los muestra incompletos.\n"
      "  - '" +
          std::string(39, 'U') + "' (GRUPOST.DESCRIP, 40 caracteres)\n"},
     {"names as wide as their fields",
@@ -219,13 +224,13 @@ const Caso kCasos[] = {
      },
      ""},
     {"a school day without slots", [](Grupos& g) { g["TRAMOS_HORARIOS"][0][4] = "2"; },
-     "1 jornadas elegidas sin tramos horarios: el horario no tendrá horas.\n"
+     "jornadas elegidas sin tramos horarios (1 caso): el horario no tendrá horas.\n"
      "  - jornada '1' (Jornada de mañana)\n"},
     {"slots starting together",
      [](Grupos& g) {
          g["TRAMOS_HORARIOS"].push_back({"T1B", "1ªB", "480", "510", "1"});
      },
-     "1 tramos horarios que empiezan a la misma hora: Velkorin les da la misma hora.\n"
+     "tramos horarios que empiezan a la misma hora (1 caso): Velkorin les da la misma hora.\n"
      "  - 'T1' y 'T1B' a las 08:00 (hora 1)\n"},
     {"slots one after another",
      [](Grupos& g) {

@@ -213,7 +213,7 @@ TEST_F(ExportRun, ReportComesWithTheTablesInPlaceBeforeTheLastMessage) {
         session().ModoIntegrado = embedded ? 2 : 0;
         qv::BExportarClick(session(), watcher);
         EXPECT_EQ(watcher.informes,
-                  std::vector<std::string>{"1 tramos horarios que empiezan a la misma hora: "
+                  std::vector<std::string>{"tramos horarios que empiezan a la misma hora (1 caso): "
                                            "Velkorin les da la misma hora.\n"
                                            "  - '71' y '72' a las 08:00 (hora 1)\n"});
         EXPECT_TRUE(seen.tableInPlace);

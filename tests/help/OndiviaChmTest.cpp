@@ -138,7 +138,7 @@ TEST_F(OndiviaChm, ReportTopicQuotesEveryFinding) {
           "jornadas elegidas sin tramos horarios: el horario no tendrá horas.",
           "tramos horarios que empiezan a la misma hora: Velkorin les da la misma hora.",
           "profesores de SOLUC que PROFT no tiene: sus clases no pasan al resultado.",
-          "filas de SOLUC sin día (DIA 0): no pasan al resultado.",
+          "filas de SOLUC sin día, con DIA 0: no pasan al resultado.",
           "profesores que comparten abreviatura en PROFT: el resultado da a cada uno las "
           "clases de todos.",
           "profesores con actividades incompletas en el resultado: el sistema de gestión las "

@@ -98,9 +98,9 @@ const Caso kCasos[] = {
          h.soluc.push_back({"XYZ", 2, 1, "MAT", "1A", "", ""});
          h.soluc.push_back({"XYZ", 0, 1, "MAT", "1A", "", ""});
      },
-     "1 profesores de SOLUC que PROFT no tiene: sus clases no pasan al resultado.\n"
+     "profesores de SOLUC que PROFT no tiene (1 caso): sus clases no pasan al resultado.\n"
      "  - 'XYZ': 2 filas\n"
-     "1 filas de SOLUC sin día (DIA 0): no pasan al resultado.\n"},
+     "filas de SOLUC sin día, con DIA 0 (1 caso): no pasan al resultado.\n"},
     {"a second lesson of a known teacher",
      [](Horario& h) {
          h.soluc.push_back({"LUI", 1, 1, "MAT", "1A", "", ""});
@@ -111,10 +111,11 @@ const Caso kCasos[] = {
          h.soluc.push_back({"ANA", 0, 1, "MAT", "1A", "", ""});
          h.soluc.push_back({"LUI", 0, 2, "GUAR", "", "", ""});
      },
-     "2 filas de SOLUC sin día (DIA 0): no pasan al resultado.\n"},
+     "filas de SOLUC sin día, con DIA 0 (2 casos): no pasan al resultado.\n"},
     {"teachers sharing an abbreviation",
      [](Horario& h) { h.profesores.push_back(profesor("ANA", "Arias, Ana", "1003")); },
-     "1 profesores que comparten abreviatura en PROFT: el resultado da a cada uno las clases de "
+     "profesores que comparten abreviatura en PROFT (1 caso): el resultado da a cada uno las "
+     "clases de "
      "todos.\n"
      "  - 'ANA': Álvarez, Ana (empleado 1001); Arias, Ana (empleado 1003)\n"},
     {"teachers with abbreviations of their own",
@@ -126,7 +127,8 @@ const Caso kCasos[] = {
          h.soluc.push_back({"ANA", 1, 5, "MAT", "1A", "", ""});
          h.soluc.push_back({"LUI", 1, 5, "GUAR", "", "", ""});
      },
-     "2 profesores con actividades incompletas en el resultado: el sistema de gestión las recibirá "
+     "profesores con actividades incompletas en el resultado (2 casos): el sistema de gestión las "
+     "recibirá "
      "con datos vacíos.\n"
      "  - Álvarez, Ana (empleado 1001): 1 sin materia, 1 sin unidad, 1 sin curso, 1 sin tramo\n"
      "  - Luna, Luis (empleado 1002): 1 sin tramo\n"},

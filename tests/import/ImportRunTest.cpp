@@ -208,12 +208,13 @@ TEST_F(Importacion, InformeAntesDelMensajeFinal) {
         };
         m_session.ModoIntegrado = integrado ? 2 : 0;
         BImportarClick(m_session, port);
-        EXPECT_EQ(port.informes,
-                  std::vector<std::string>{
-                      "1 profesores con actividades incompletas en el resultado: el sistema de "
-                      "gestión las recibirá con datos vacíos.\n"
-                      "  - Álvarez, Ana (empleado 1001): 1 sin materia, 1 sin unidad, 1 sin "
-                      "curso\n"});
+        EXPECT_EQ(
+            port.informes,
+            std::vector<std::string>{
+                "profesores con actividades incompletas en el resultado (1 caso): el sistema de "
+                "gestión las recibirá con datos vacíos.\n"
+                "  - Álvarez, Ana (empleado 1001): 1 sin materia, 1 sin unidad, 1 sin "
+                "curso\n"});
         EXPECT_EQ(mensajesAntes, 0u);
         EXPECT_EQ(cierresAntes, 0);
         EXPECT_TRUE(escrito);

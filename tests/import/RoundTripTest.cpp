@@ -146,9 +146,10 @@ protected:
                 prueba::ejecutar({.argumentos = {kCli, "importar", m_elegido.string()}});
             ASSERT_EQ(s.estado, 0) << s.salida << s.errores;
             // The lessons put on day 0 above (every ninth from the fifth) are the report's.
-            EXPECT_EQ(s.salida,
-                      "ATENCIÓN\n5 filas de SOLUC sin día (DIA 0): no pasan al resultado.\n"
-                      "Proceso finalizado\n");
+            EXPECT_EQ(
+                s.salida,
+                "ATENCIÓN\nfilas de SOLUC sin día, con DIA 0 (5 casos): no pasan al resultado.\n"
+                "Proceso finalizado\n");
             return;
         }
         Session session(m_trabajo, TM_BIN_DIR);

@@ -14,7 +14,7 @@ Informe informeDeEjemplo() {
         informe.anotar("unidades que comparten abreviatura en GRUPOST", "se mezclan",
                        "caso " + std::to_string(i));
     }
-    informe.contar("filas de SOLUC sin día (DIA 0)", "no pasan al resultado", 3);
+    informe.contar("filas de SOLUC sin día, con DIA 0", "no pasan al resultado", 3);
     informe.anotar("unidades que comparten abreviatura en GRUPOST", "se mezclan", "caso 8");
     return informe;
 }
@@ -22,24 +22,24 @@ Informe informeDeEjemplo() {
 TEST(Informe, EachTextShowsAsManyCasesAsItShould) {
     const Informe informe = informeDeEjemplo();
     EXPECT_EQ(informe.recuento(),
-              "8 unidades que comparten abreviatura en GRUPOST: se mezclan.\n"
-              "3 filas de SOLUC sin día (DIA 0): no pasan al resultado.\n");
+              "unidades que comparten abreviatura en GRUPOST (8 casos): se mezclan.\n"
+              "filas de SOLUC sin día, con DIA 0 (3 casos): no pasan al resultado.\n");
     EXPECT_EQ(informe.resumen(),
-              "8 unidades que comparten abreviatura en GRUPOST: se mezclan.\n"
+              "unidades que comparten abreviatura en GRUPOST (8 casos): se mezclan.\n"
               "  - caso 1\n  - caso 2\n  - caso 3\n  - caso 4\n  - caso 5\n"
               "  … y 3 más\n"
-              "3 filas de SOLUC sin día (DIA 0): no pasan al resultado.\n");
-    std::string todos = "8 unidades que comparten abreviatura en GRUPOST: se mezclan.\n";
+              "filas de SOLUC sin día, con DIA 0 (3 casos): no pasan al resultado.\n");
+    std::string todos = "unidades que comparten abreviatura en GRUPOST (8 casos): se mezclan.\n";
     for (int i = 1; i <= 8; ++i) {
         todos += "  - caso " + std::to_string(i) + "\n";
     }
     EXPECT_EQ(informe.detalle(),
-              todos + "3 filas de SOLUC sin día (DIA 0): no pasan al resultado.\n");
+              todos + "filas de SOLUC sin día, con DIA 0 (3 casos): no pasan al resultado.\n");
 }
 
 TEST(Informe, NothingCountedIsNoFinding) {
     Informe informe;
-    informe.contar("filas de SOLUC sin día (DIA 0)", "no pasan al resultado", 0);
+    informe.contar("filas de SOLUC sin día, con DIA 0", "no pasan al resultado", 0);
     EXPECT_TRUE(informe.vacio());
     EXPECT_EQ(informe.detalle(), "");
 }
