@@ -42,11 +42,12 @@ const std::vector<Registro>& TablasDeExportacion::registrosLeidos(std::string_vi
 }
 
 void TablasDeExportacion::escribir() {
+    // The records are needed no more: their memory goes before the files are written.
+    m_registros.clear();
     for (const auto& [nombre, tabla] : m_tablas) {
         tabla.commit();
     }
     m_tablas.clear();
-    m_registros.clear();
 }
 
 void TablasDeExportacion::reemplazar() const {
