@@ -3,33 +3,14 @@
 #include "platform/Error.h"
 #include "platform/Text.h"
 
-#include <algorithm>
-
 namespace qv {
-
-namespace {
-
-bool esAscii(std::string_view texto) {
-    return std::all_of(texto.begin(), texto.end(),
-                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
-
-}  // namespace
 
 Registro::Registro(XmlNode node) : m_node(node) {
     for (const XmlNode& dato : node.childElements("dato")) {
         const std::string crudo = dato.text();
-        const std::string_view texto = trimmedView(crudo);
-        // ASCII, most of a document, is the same text in both encodings.
-        if (esAscii(texto)) {
-            m_valores.emplace_back(texto);
-            continue;
-        }
-        m_valores.push_back(utf8ToAnsi(texto));
-        // The conversion writes '?' for a character the code page lacks.
-        const std::string& valor = m_valores.back();
-        m_sinCodigo = m_sinCodigo || std::count(valor.begin(), valor.end(), '?') !=
-                                         std::count(texto.begin(), texto.end(), '?');
+        bool perdido = false;
+        m_valores.push_back(utf8ToAnsi(trimmedView(crudo), perdido));
+        m_sinCodigo = m_sinCodigo || perdido;
     }
 }
 

@@ -132,15 +132,24 @@ unsigned char foldCase(unsigned char c) {
 
 }  // namespace
 
-std::string utf8ToAnsi(std::string_view utf8) {
+std::string utf8ToAnsi(std::string_view utf8, bool& lost) {
     std::string out;
     out.reserve(utf8.size());
+    lost = false;
     std::size_t pos = 0;
     while (pos < utf8.size()) {
         char32_t cp = 0;
-        out += decodeUtf8(utf8, pos, cp) ? byteOf(cp) : '?';
+        const bool decoded = decodeUtf8(utf8, pos, cp);
+        const char byte = decoded ? byteOf(cp) : '?';
+        lost = lost || !decoded || (byte == '?' && cp != U'?');
+        out += byte;
     }
     return out;
+}
+
+std::string utf8ToAnsi(std::string_view utf8) {
+    bool lost = false;
+    return utf8ToAnsi(utf8, lost);
 }
 
 std::string ansiToUtf8(std::string_view ansi) {

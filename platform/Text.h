@@ -10,6 +10,8 @@ namespace qv {
 
 // UTF-8 to Windows-1252; a character the code page lacks (or a broken sequence) becomes '?'.
 std::string utf8ToAnsi(std::string_view utf8);
+// The same, and LOST says whether any '?' stands for such a character rather than a '?' of UTF8.
+std::string utf8ToAnsi(std::string_view utf8, bool& lost);
 
 // Windows-1252 to UTF-8; the five unassigned bytes map to U+0081 etc. like Windows does.
 std::string ansiToUtf8(std::string_view ansi);

@@ -26,6 +26,9 @@ class CodePage : public ::testing::TestWithParam<CodePageCase> {};
 
 TEST_P(CodePage, Utf8ToAnsi) {
     EXPECT_EQ(utf8ToAnsi(GetParam().utf8), GetParam().ansi);
+    bool lost = false;
+    EXPECT_EQ(utf8ToAnsi(GetParam().utf8, lost), GetParam().ansi);
+    EXPECT_EQ(lost, !GetParam().lossless);
 }
 
 // Characters the code page holds come back unchanged.
@@ -53,6 +56,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CodePageCase{"s caron", "\xC5\xA0\xC5\xA1", "\x8A\x9A"},
                       CodePageCase{"y diaeresis", "\xC5\xB8\xC3\xBF", "\x9F\xFF"},
                       CodePageCase{"unassigned byte kept", "\xC2\x81", "\x81"},
+                      CodePageCase{"question marks typed", "\xC2\xBFQu\xC3\xA9?", "\xBFQu\xE9?"},
                       CodePageCase{"outside the code page", "\xE4\xB8\xAD-\xC4\x9F", "?-?", false},
                       CodePageCase{"astral",
                                    "a\xF0\x9F\x98\x80"
@@ -80,6 +84,11 @@ TEST(CodePage, BrokenUtf8BecomesQuestionMarks) {
     EXPECT_EQ(utf8ToAnsi("\xC0\xB1"), "?");      // overlong '1'
     EXPECT_EQ(utf8ToAnsi("\xED\xA0\x80"), "?");  // surrogate
     EXPECT_EQ(utf8ToAnsi("\x80\x80"), "??");     // stray continuation bytes
+    for (const char* roto : {"a\xFF", "\xC0\xBF" /* overlong '?' */, "\x80"}) {
+        bool lost = false;
+        utf8ToAnsi(roto, lost);
+        EXPECT_TRUE(lost) << roto;
+    }
 }
 
 TEST(CodePage, EveryByteSurvivesTheRoundTrip) {
