@@ -49,9 +49,8 @@ std::string textoHora(int minutos) {
     return dosCifras(horas) + ":" + dosCifras(resto);
 }
 
-Plantilla elegirJornadaPlantilla(Session& session, TablasDeExportacion& nuevas, UserPort& port) {
-    const std::vector<Registro>& jornadas =
-        registrosDelDocumento(session, nuevas, "JORNADAS_ESCOLARES");
+Plantilla elegirJornadaPlantilla(Session& session, const std::vector<Registro>& jornadas,
+                                 UserPort& port) {
     Plantilla plantilla;
     if (jornadas.size() <= 1) {
         if (!jornadas.empty() && jornadas.front().numDatos() > 0) {
@@ -144,9 +143,9 @@ void numerarHoras(const TableWriter& origen, TableWriter& destino) {
 }
 
 // Every school-day record with the chosen key, whatever its number of items.
-void traspasarPeriodos(Session& session, TablasDeExportacion& nuevas, const Plantilla& plantilla,
+void traspasarPeriodos(const std::vector<Registro>& jornadas, const Plantilla& plantilla,
                        TableWriter& tabla) {
-    for (const Registro& jornada : registrosDelDocumento(session, nuevas, "JORNADAS_ESCOLARES")) {
+    for (const Registro& jornada : jornadas) {
         const std::string clave = jornada.valor(0);
         if (!plantilla.coincide(clave)) {
             continue;
@@ -166,10 +165,12 @@ void TraspasarJornadasYTramos(Session& session, TablasDeExportacion& nuevas, Use
     TableWriter& diasHoras = nuevas.crear(tablas::DIASHORAST);
     TableWriter& tramos = nuevas.crear(tablas::DIASHORAST2);
     TableWriter& periodos = nuevas.crear(tablas::PERIODOS);
-    const Plantilla plantilla = elegirJornadaPlantilla(session, nuevas, port);
+    const std::vector<Registro>& jornadas =
+        registrosDelDocumento(session, nuevas, "JORNADAS_ESCOLARES");
+    const Plantilla plantilla = elegirJornadaPlantilla(session, jornadas, port);
     repartirTramos(session, nuevas, plantilla, tramos);
     numerarHoras(tramos, diasHoras);
-    traspasarPeriodos(session, nuevas, plantilla, periodos);
+    traspasarPeriodos(jornadas, plantilla, periodos);
 }
 
 }  // namespace qv
