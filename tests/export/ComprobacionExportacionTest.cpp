@@ -59,13 +59,7 @@ protected:
         }
         cargar(documento);
         PuertoGrabador port = puertoDeExportacion();
-        TraspasarMaterias(m_session, m_nuevas);
-        TraspasarActividades(m_session, m_nuevas);
-        TraspasarProfesores(m_session, m_nuevas);
-        TraspasarAulas(m_session, m_nuevas);
-        TraspasarCursosYGrupos(m_session, m_nuevas);
-        TraspasarAsignaciones(m_session, m_nuevas);
-        TraspasarJornadasYTramos(m_session, m_nuevas, port);
+        TraspasarLosSietePasos(m_session, m_nuevas, port);
         return comprobarExportacion(m_session, m_nuevas).detalle();
     }
 };

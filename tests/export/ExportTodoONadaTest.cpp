@@ -269,13 +269,7 @@ TEST_F(ExportTodoONada, CompletedRunWritesWhatTheStepsWriteAndTakesTheOldFilesAw
         PuertoGrabador p = puertoDeExportacion();
         p.plantilla = "1";
         TablasDeExportacion nuevas(directa.path(), localToday());
-        TraspasarMaterias(sesion, nuevas);
-        TraspasarActividades(sesion, nuevas);
-        TraspasarProfesores(sesion, nuevas);
-        TraspasarAulas(sesion, nuevas);
-        TraspasarCursosYGrupos(sesion, nuevas);
-        TraspasarAsignaciones(sesion, nuevas);
-        TraspasarJornadasYTramos(sesion, nuevas, p);
+        TraspasarLosSietePasos(sesion, nuevas, p);
         nuevas.escribir();
     }
     Instantanea esperado = instantanea(directa.path());
