@@ -12,6 +12,7 @@
 #include "dbase/TableReader.h"
 #include "fuzz/FuzzSupport.h"
 #include "platform/Error.h"
+#include "platform/TemporaryFolder.h"
 
 namespace {
 
@@ -50,7 +51,7 @@ void readTable(const std::filesystem::path& folder) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const qv::fuzz::TempFolder folder("qv-fuzz-dbf");
+    static const qv::TemporaryFolder folder("qv-fuzz-dbf-");
     const std::string_view input(reinterpret_cast<const char*>(data), size);
     const std::size_t marker = input.find(kMdxMarker);
     const bool withIndex = marker != std::string_view::npos;

@@ -18,6 +18,7 @@
 #include "formats/WorkTables.h"
 #include "fuzz/FuzzSupport.h"
 #include "platform/Error.h"
+#include "platform/TemporaryFolder.h"
 #include "run/Session.h"
 #include "run/UserPort.h"
 
@@ -39,7 +40,7 @@ public:
 
 // The program folder, with a small level table, made once.
 const std::filesystem::path& programFolder() {
-    static const qv::fuzz::TempFolder folder("qv-fuzz-programa");
+    static const qv::TemporaryFolder folder("qv-fuzz-programa-");
     static const bool made = [] {
         qv::TableWriter nivel(folder.path() / qv::tablas::NIVELCAN.fileName(), qv::tablas::NIVELCAN,
                               qv::localToday());
@@ -85,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::filesystem::path& program = programFolder();
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     {
-        qv::fuzz::TempFolder work("qv-fuzz-vtemp");
+        qv::TemporaryFolder work("qv-fuzz-vtemp-");
         try {
             runExport(bytes, work.path());
         } catch (const qv::Error&) {

@@ -3,23 +3,20 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/TemporaryFolder.h"
+
 namespace qv::prueba {
 
 // A fresh folder under the system's temporary folder, removed with everything in it.
 class CarpetaTemporal {
 public:
-    CarpetaTemporal();
-    ~CarpetaTemporal();
-    CarpetaTemporal(const CarpetaTemporal&) = delete;
-    CarpetaTemporal& operator=(const CarpetaTemporal&) = delete;
-
-    const std::filesystem::path& path() const { return m_path; }
-    std::filesystem::path operator/(const std::string& nombre) const { return m_path / nombre; }
+    const std::filesystem::path& path() const { return m_carpeta.path(); }
+    std::filesystem::path operator/(const std::string& nombre) const { return path() / nombre; }
     // Files and folders directly inside, e.g. to see that nothing was left behind.
     int entradas() const;
 
 private:
-    std::filesystem::path m_path;
+    TemporaryFolder m_carpeta{"qv-prueba-"};
 };
 
 }  // namespace qv::prueba
