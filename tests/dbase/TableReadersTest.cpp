@@ -4,10 +4,9 @@
 
 #include <unistd.h>
 
-#include <sstream>
-
 #include "TableTestSupport.h"
 #include "dbase/TableWriter.h"
+#include "support/ContenidoDeArchivo.h"
 #include "support/Herramientas.h"
 #include "support/Proceso.h"
 
@@ -75,15 +74,6 @@ TEST(TableReaders, DbfreadAndPythonDbfReadEveryFieldNameTypeAndValue) {
     EXPECT_EQ(output, expected);
 }
 
-std::vector<std::string> lines(const std::string& text) {
-    std::vector<std::string> result;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        result.push_back(line);
-    }
-    return result;
-}
-
 TEST(TableReaders, PerlXBaseListsTheIndexKeysInAscendingOrderWithRecordNumbers) {
     if (!prueba::enElPath("index_dump") || !prueba::hayPython()) {
         return prueba::faltaHerramienta("Perl XBase (index_dump)");
@@ -116,12 +106,12 @@ TEST(TableReaders, PerlXBaseListsTheIndexKeysInAscendingOrderWithRecordNumbers) 
     for (const auto& [orden, record] : expected) {
         want.push_back(std::to_string(orden) + " " + std::to_string(record));
     }
-    EXPECT_EQ(lines(output), want);
+    EXPECT_EQ(prueba::lineasDe(output), want);
 
     // The tag names, and the character tag in byte order.
     output = runCapturing("index_dump " + mdx, status);
     ASSERT_EQ(status, 0) << output;
-    EXPECT_EQ(lines(output), (std::vector<std::string>{"DIHO", "ORDEN"}));
+    EXPECT_EQ(prueba::lineasDe(output), (std::vector<std::string>{"DIHO", "ORDEN"}));
     output = runCapturing(
         std::string(kPython) + " " + tool("mdx_keys.py") + " " + mdx + " DIHO character", status);
     ASSERT_EQ(status, 0) << output;
@@ -135,7 +125,7 @@ TEST(TableReaders, PerlXBaseListsTheIndexKeysInAscendingOrderWithRecordNumbers) 
     for (const auto& [key, record] : keys) {
         want.push_back(key + " " + std::to_string(record));
     }
-    EXPECT_EQ(lines(output), want);
+    EXPECT_EQ(prueba::lineasDe(output), want);
 }
 
 // FreePascal and the TDbf unit, as Debian's fp-units-db installs it.
@@ -190,7 +180,7 @@ TEST(TableReaders, FreePascalTDbfWalksTheIndexTreeInKeyOrder) {
     for (const auto& entry : expected) {
         want.push_back(std::to_string(entry.second));
     }
-    EXPECT_EQ(lines(output), want);
+    EXPECT_EQ(prueba::lineasDe(output), want);
 }
 
 TEST(TableReaders, FreePascalTDbfReadsTheDbase7Tables) {
@@ -224,7 +214,7 @@ TEST(TableReaders, FreePascalTDbfReadsTheDbase7Tables) {
                               prueba::comillas((folder / "nivelcan.dbf").string()),
                           status);
     ASSERT_EQ(status, 0) << output;
-    EXPECT_EQ(lines(output),
+    EXPECT_EQ(prueba::lineasDe(output),
               (std::vector<std::string>{
                   "level 7", "field X_OFERTAMATRIG Integer 0", "field NIVEL_ABREV String 5",
                   "field PESO Float 0", "field ACTIVO Boolean 0",

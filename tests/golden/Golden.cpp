@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "import/Fixtures.h"
+#include "support/ContenidoDeArchivo.h"
 
 namespace qv::prueba {
 
@@ -17,15 +18,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::size_t kLineasMostradas = 6;
-
-std::vector<std::string> lineas(const std::string& texto) {
-    std::vector<std::string> todas;
-    std::istringstream in(texto);
-    for (std::string linea; std::getline(in, linea);) {
-        todas.push_back(linea);
-    }
-    return todas;
-}
 
 // ", in" and the last "== NAME" heading at or above line N of a dump, if there is one.
 std::string dentroDe(const std::vector<std::string>& texto, std::size_t n) {
@@ -39,8 +31,8 @@ std::string dentroDe(const std::vector<std::string>& texto, std::size_t n) {
 
 // Up to kLineasMostradas lines of each text from the first that differs, with its number.
 std::string primeraDiferencia(const std::string& esperado, const std::string& obtenido) {
-    const std::vector<std::string> a = lineas(esperado);
-    const std::vector<std::string> b = lineas(obtenido);
+    const std::vector<std::string> a = lineasDe(esperado);
+    const std::vector<std::string> b = lineasDe(obtenido);
     std::size_t n = 0;
     while (n < a.size() && n < b.size() && a[n] == b[n]) {
         ++n;

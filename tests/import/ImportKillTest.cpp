@@ -10,12 +10,12 @@
 #include <filesystem>
 #include <iostream>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "Fixtures.h"
 #include "dbase/Table.h"
+#include "support/ContenidoDeArchivo.h"
 #include "support/Instantanea.h"
 #include "support/Proceso.h"
 
@@ -41,15 +41,6 @@ std::string sinFecha(std::string xml) {
         xml.erase(valor, xml.find('"', valor) - valor);
     }
     return xml;
-}
-
-std::vector<std::string> lineasDe(const std::string& texto) {
-    std::vector<std::string> lineas;
-    std::istringstream in(texto);
-    for (std::string linea; std::getline(in, linea);) {
-        lineas.push_back(linea);
-    }
-    return lineas;
 }
 
 class ImportacionInterrumpida : public ::testing::Test {
@@ -174,7 +165,7 @@ protected:
         const Salida s = ejecutar({kStrace, "-f", "-qq", "-o", traza.string(), "-e",
                                    "trace=" + familia, m_cli, "importar", m_elegido.string()});
         EXPECT_EQ(s.estado, 0) << s.salida;
-        return static_cast<int>(lineasDe(prueba::leerArchivo(traza)).size());
+        return static_cast<int>(prueba::lineasDe(prueba::leerArchivo(traza)).size());
     }
 
     prueba::CarpetaTemporal m_carpeta;
@@ -228,7 +219,7 @@ TEST_F(ImportacionInterrumpida, ElResultadoLlegaAlDiscoAntesYDespuesDelRenombrad
     ASSERT_EQ(s.estado, 0) << s.salida;
     // strace -y names each descriptor: the temporary (unnamed, "#…", or named) lies in the
     // documents' folder; the folder's own descriptor is the folder.
-    const std::vector<std::string> lineas = lineasDe(prueba::leerArchivo(traza));
+    const std::vector<std::string> lineas = prueba::lineasDe(prueba::leerArchivo(traza));
     const std::string enLaCarpeta = "<" + m_documentos.string() + "/";
     const std::string laCarpeta = "<" + m_documentos.string() + ">";
     const auto primera = [&](const std::string& llamada, const std::string& texto,

@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <stdexcept>
 
 namespace qv::prueba {
@@ -17,6 +18,15 @@ void escribirArchivo(const std::filesystem::path& archivo, std::string_view byte
     if (!out) {
         throw std::runtime_error("cannot write " + archivo.string());
     }
+}
+
+std::vector<std::string> lineasDe(const std::string& texto) {
+    std::vector<std::string> lineas;
+    std::istringstream in(texto);
+    for (std::string linea; std::getline(in, linea);) {
+        lineas.push_back(linea);
+    }
+    return lineas;
 }
 
 }  // namespace qv::prueba
