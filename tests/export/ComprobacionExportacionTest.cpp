@@ -116,8 +116,7 @@ const Caso kCasos[] = {
      ""},
     {"units sharing an abbreviation", [](Grupos& g) { unidadesNumeradas(g, 11); },
      "unidades que comparten abreviatura en GRUPOST (1 caso): Velkorin no las distingue y sus "
-     "horarios "
-     "se mezclan.\n"
+     "horarios se mezclan.\n"
      "  - '1º10': 1º10 (unidad 100); 1º ESO K (unidad 111)\n"},
     {"units numbered apart", [](Grupos& g) { unidadesNumeradas(g, 10); }, ""},
     {"a duty with a subject's code",
@@ -125,8 +124,7 @@ const Caso kCasos[] = {
          g["ACTIVIDADES"].push_back({"2", "MAT", "Matemáticas recreativas"});
      },
      "materias y actividades que comparten código en ASIGNOMT (1 caso): Velkorin no las distingue "
-     "y sus "
-     "horarios se mezclan.\n"
+     "y sus horarios se mezclan.\n"
      "  - 'MAT': Matemáticas; Matemáticas recreativas\n"},
     {"a duty with its own code",
      [](Grupos& g) {

@@ -115,8 +115,7 @@ const Caso kCasos[] = {
     {"teachers sharing an abbreviation",
      [](Horario& h) { h.profesores.push_back(profesor("ANA", "Arias, Ana", "1003")); },
      "profesores que comparten abreviatura en PROFT (1 caso): el resultado da a cada uno las "
-     "clases de "
-     "todos.\n"
+     "clases de todos.\n"
      "  - 'ANA': Álvarez, Ana (empleado 1001); Arias, Ana (empleado 1003)\n"},
     {"teachers with abbreviations of their own",
      [](Horario& h) { h.profesores.push_back(profesor("ANA1", "Arias, Ana", "1003")); }, ""},
@@ -128,8 +127,7 @@ const Caso kCasos[] = {
          h.soluc.push_back({"LUI", 1, 5, "GUAR", "", "", ""});
      },
      "profesores con actividades incompletas en el resultado (2 casos): el sistema de gestión las "
-     "recibirá "
-     "con datos vacíos.\n"
+     "recibirá con datos vacíos.\n"
      "  - Álvarez, Ana (empleado 1001): 1 sin materia, 1 sin unidad, 1 sin curso, 1 sin tramo\n"
      "  - Luna, Luis (empleado 1002): 1 sin tramo\n"},
     {"a duty, which has no group",
