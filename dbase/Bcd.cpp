@@ -2,15 +2,14 @@
 
 #include <algorithm>
 
+#include "dbase/DbfValue.h"
+#include "platform/Text.h"
+
 namespace qv {
 
 namespace {
 
 constexpr unsigned char kExponentBias = 0x34;
-
-bool isDigit(char c) {
-    return c >= '0' && c <= '9';
-}
 
 struct Decoded {
     int sign = 0;  // -1, 0 or 1
@@ -42,36 +41,15 @@ Decoded decode(std::string_view key) {
 }  // namespace
 
 std::optional<std::string> bcdFromDecimal(std::string_view text) {
-    size_t i = 0;
-    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) {
-        ++i;
-    }
-    size_t end = text.size();
-    while (end > i && (text[end - 1] == ' ' || text[end - 1] == '\t')) {
-        --end;
-    }
-    text = text.substr(i, end - i);
-
-    bool negative = false;
-    size_t pos = 0;
-    if (pos < text.size() && (text[pos] == '-' || text[pos] == '+')) {
-        negative = text[pos] == '-';
-        ++pos;
-    }
-    std::string integerDigits;
-    std::string fractionDigits;
-    while (pos < text.size() && isDigit(text[pos])) {
-        integerDigits += text[pos++];
-    }
-    if (pos < text.size() && text[pos] == '.') {
-        ++pos;
-        while (pos < text.size() && isDigit(text[pos])) {
-            fractionDigits += text[pos++];
-        }
-    }
-    if (pos != text.size() || (integerDigits.empty() && fractionDigits.empty() && !text.empty())) {
+    text = withoutSpacesAndTabs(text);
+    std::optional<dbf::DecimalParts> parts = dbf::splitDecimal(text);
+    // An empty text is zero; a sign or a point alone is no number.
+    if (!parts || (parts->noDigits() && !text.empty())) {
         return std::nullopt;
     }
+    const bool negative = parts->negative;
+    std::string& integerDigits = parts->integer;
+    const std::string& fractionDigits = parts->fraction;
 
     integerDigits.erase(0, std::min(integerDigits.find_first_not_of('0'), integerDigits.size()));
     int exponent = 0;

@@ -137,28 +137,36 @@ std::optional<double> decimalValue(std::string_view text) {
     return value;
 }
 
-std::optional<std::string> normalizedDecimal(std::string_view text) {
-    text = withoutPad(text);
+std::optional<DecimalParts> splitDecimal(std::string_view text) {
+    DecimalParts parts;
     size_t pos = 0;
-    bool negative = false;
     if (pos < text.size() && (text[pos] == '-' || text[pos] == '+')) {
-        negative = text[pos] == '-';
+        parts.negative = text[pos] == '-';
         ++pos;
     }
-    std::string integerPart;
-    std::string fraction;
     while (pos < text.size() && isDigit(text[pos])) {
-        integerPart += text[pos++];
+        parts.integer += text[pos++];
     }
     if (pos < text.size() && text[pos] == '.') {
         ++pos;
         while (pos < text.size() && isDigit(text[pos])) {
-            fraction += text[pos++];
+            parts.fraction += text[pos++];
         }
     }
-    if (pos != text.size() || (integerPart.empty() && fraction.empty())) {
+    if (pos != text.size()) {
         return std::nullopt;
     }
+    return parts;
+}
+
+std::optional<std::string> normalizedDecimal(std::string_view text) {
+    std::optional<DecimalParts> parts = splitDecimal(withoutPad(text));
+    if (!parts || parts->noDigits()) {
+        return std::nullopt;
+    }
+    const bool negative = parts->negative;
+    std::string& integerPart = parts->integer;
+    std::string& fraction = parts->fraction;
     integerPart.erase(0, integerPart.find_first_not_of('0') == std::string::npos
                              ? integerPart.size()
                              : integerPart.find_first_not_of('0'));

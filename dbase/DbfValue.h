@@ -37,6 +37,17 @@ std::optional<std::string> encodeBoolean(const Field& field, bool value);
 // True for the kinds holding numbers (N, F, I, O, +).
 bool isNumeric(const Field& field);
 
+// A decimal text [+-]digits[.digits] taken apart, digits as written; nullopt when TEXT holds
+// anything else. A sign or a point alone gives empty digits, and so does an empty text.
+struct DecimalParts {
+    bool negative = false;
+    std::string integer;
+    std::string fraction;
+
+    bool noDigits() const { return integer.empty() && fraction.empty(); }
+};
+std::optional<DecimalParts> splitDecimal(std::string_view text);
+
 // A decimal text in plain form ("  -003.50" gives "-3.5"); nullopt when it is not a number.
 std::optional<std::string> normalizedDecimal(std::string_view text);
 

@@ -3,7 +3,11 @@
 
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <random>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "TableTestSupport.h"
 #include "WriteTable.h"
@@ -182,6 +186,27 @@ INSTANTIATE_TEST_SUITE_P(
         ValueCase{"Level7TextStillBlankPadded", textField("T", 4), true,
                   [](TableWriter& t) { t.setString("T", "ab"); }, "ab  ", "ab"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A number field's text as a reader shows it: the same grammar as the index keys read.
+TEST(DbfValueDecimal, PlainFormOrNothing) {
+    const std::vector<std::pair<std::string, std::optional<std::string>>> casos = {
+        {"  -003.50", "-3.5"},
+        {"+7", "7"},
+        {"-0.00", "0"},
+        {".5", "0.5"},
+        {"5.", "5"},
+        {std::string("\0 12 ", 5), "12"},
+        {"", std::nullopt},
+        {"-", std::nullopt},
+        {".", std::nullopt},
+        {"1e5", std::nullopt},
+        {"1.2.3", std::nullopt},
+        {"12 3", std::nullopt},
+    };
+    for (const auto& [texto, esperado] : casos) {
+        EXPECT_EQ(dbf::normalizedDecimal(texto), esperado) << '"' << texto << '"';
+    }
+}
 
 TEST(DbfValueLimits, NumberTooWideForItsFieldIsRefusedNotCut) {
     CarpetaTemporal folder;
